@@ -1,0 +1,126 @@
+#include "detector/clsMouseOver.h"
+
+#include <cmath>
+
+namespace detector {
+
+namespace {
+
+constexpr double kMillisecondsPerDay = 86'400'000.0;
+
+}  // namespace
+
+void clsMouseOverEvents::MouseOver(std::u16string&) {}
+void clsMouseOverEvents::MouseExit(std::u16string&) {}
+void clsMouseOverEvents::PollingStopped() {}
+void clsMouseOverEvents::PollingStarted() {}
+
+std::shared_ptr<clsMouseOver> clsMouseOver::Create(platform::WindowSystem& windowSystem)
+{
+    return std::shared_ptr<clsMouseOver>(new clsMouseOver(windowSystem));
+}
+
+void clsMouseOver::StartPolling(const platform::Form& frmPassedForm,
+                                const std::int32_t& lInterval) noexcept
+{
+    // Our owner may let go of us from a handler while we poll.
+    const std::shared_ptr<clsMouseOver> self = shared_from_this();
+
+    platform::Point pointer;
+    platform::Handle hWndUnderPointer = platform::kNoWindow;
+    std::u16string sControlName;
+
+    bStopPolling = false;
+    lLastHwnd = platform::kNoWindow;
+    RaisePollingStarted();
+
+    while (!bStopPolling) {
+        WaitFrom(windowSystem_.SecondsSinceMidnight(), lInterval);
+
+        // The result is not examined: the point is used as the call left it.
+        windowSystem_.GetCursorPos(pointer);
+        // A failed hit test keeps the previous pass's handle.
+        if (const auto hit = windowSystem_.WindowFromPoint(pointer.x, pointer.y)) {
+            hWndUnderPointer = *hit;
+        }
+
+        if (hWndUnderPointer == lLastHwnd) {
+            continue;
+        }
+        if (lLastHwnd != platform::kNoWindow) {
+            RaiseMouseExit(sControlName);
+        }
+        sControlName = FindControlName(&frmPassedForm, hWndUnderPointer);
+        if (sControlName == kNone) {
+            lLastHwnd = platform::kNoWindow;
+        } else {
+            lLastHwnd = hWndUnderPointer;
+            RaiseMouseOver(sControlName);
+        }
+    }
+
+    RaisePollingStopped();
+}
+
+// Busy until the millisecond count reaches the start's plus the interval,
+// both sides compared as 32-bit floats. Two changes keep the program usable:
+// a wait that spans midnight ends after its interval instead of never, and a
+// wait that ends at its first test still pumps once, so Stop stays clickable
+// whatever the interval.
+void clsMouseOver::WaitFrom(double passStart, const std::int32_t& lInterval) noexcept
+{
+    const double startMs = std::floor(passStart * 1000.0);
+    bool pumped = false;
+    for (;;) {
+        double nowMs = std::floor(static_cast<double>(windowSystem_.SecondsSinceMidnight()) * 1000.0);
+        if (nowMs < startMs) {
+            nowMs += kMillisecondsPerDay;  // the clock restarted at midnight
+        }
+        const auto a = static_cast<float>(nowMs);
+        const auto b = static_cast<float>(startMs + static_cast<double>(lInterval));
+        if (!(b > a)) {
+            break;
+        }
+        windowSystem_.PumpPendingEvents(std::chrono::microseconds(
+            std::llround((static_cast<double>(b) - static_cast<double>(a)) * 1000.0)));
+        pumped = true;
+    }
+    if (!pumped) {
+        windowSystem_.PumpPendingEvents(std::chrono::microseconds(0));
+    }
+}
+
+// A listener's failure is its own: the loop goes on as after a normal return.
+void clsMouseOver::RaisePollingStarted() noexcept
+{
+    try {
+        if (listener_ != nullptr) listener_->PollingStarted();
+    } catch (...) {
+    }
+}
+
+void clsMouseOver::RaisePollingStopped() noexcept
+{
+    try {
+        if (listener_ != nullptr) listener_->PollingStopped();
+    } catch (...) {
+    }
+}
+
+void clsMouseOver::RaiseMouseOver(std::u16string& sControlName) noexcept
+{
+    try {
+        if (listener_ != nullptr) listener_->MouseOver(sControlName);
+    } catch (...) {
+    }
+}
+
+void clsMouseOver::RaiseMouseExit(std::u16string& sControlName) noexcept
+{
+    try {
+        if (listener_ != nullptr) listener_->MouseExit(sControlName);
+    } catch (...) {
+    }
+}
+
+}  // namespace detector

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs from Debian's packages whatever the build and the tests need and
+# this machine lacks. Usage: scripts/setup.sh [run|test]
+set -euo pipefail
+
+want=${1:-test}
+
+run_packages=(cmake g++ make qt6-base-dev libxcb1-dev libx11-dev libx11-xcb-dev)
+test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev clang-format
+    libxtst-dev xvfb xauth g++-mingw-w64-i686 wine)
+i386_packages=(wine32:i386)
+
+packages=("${run_packages[@]}")
+if [[ $want == test ]]; then
+    packages=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+need_i386=false
+if [[ $want == test ]]; then
+    for p in "${i386_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+            { missing+=("$p"); need_i386=true; }
+    done
+fi
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -eq 0 ]]; then
+    sudo=()
+elif command -v sudo >/dev/null; then
+    sudo=(sudo)
+else
+    echo "setup: missing Debian packages (${missing[*]}); run as root or install sudo" >&2
+    exit 1
+fi
+if ! command -v apt-get >/dev/null; then
+    echo "setup: missing packages (${missing[*]}) and no apt-get to install them with" >&2
+    exit 1
+fi
+
+echo "setup: installing ${missing[*]}" >&2
+{
+    if $need_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        "${sudo[@]}" dpkg --add-architecture i386
+    fi
+    "${sudo[@]}" apt-get update -qq &&
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}"
+} >/tmp/mouseover-setup.log 2>&1 || {
+    echo "setup: installing ${missing[*]} failed; see /tmp/mouseover-setup.log" >&2
+    tail -n 20 /tmp/mouseover-setup.log >&2
+    exit 1
+}
