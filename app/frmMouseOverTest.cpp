@@ -24,15 +24,18 @@ constexpr std::array<platform::ControlDescription, 8> kControls{{
      u"Press the start polling button then move the mouse arround this form."},
 }};
 
-constexpr platform::FormDescription kForm{
-    u" Detect Form MouseOver and MouseExit events", 6495, 7680, kControls, "frmMouseOverTest.ico"};
+constexpr platform::FormDescription kForm{u" Detect Form MouseOver and MouseExit events", 6495,
+                                          7680, kControls, "frmMouseOverTest.ico"};
 
 // The window keeps no interval setting.
 constexpr std::int32_t kPollingInterval = 100;
 
 }  // namespace
 
-const platform::FormDescription& frmMouseOverTest::Description() { return kForm; }
+const platform::FormDescription& frmMouseOverTest::Description()
+{
+    return kForm;
+}
 
 void frmMouseOverTest::Load(platform::Window& self)
 {
@@ -41,7 +44,10 @@ void frmMouseOverTest::Load(platform::Window& self)
     FormMouseEvents->Connect(this);
 }
 
-void frmMouseOverTest::Unload() { FormMouseEvents->StopTimer(); }
+void frmMouseOverTest::Unload()
+{
+    FormMouseEvents->StopTimer();
+}
 
 void frmMouseOverTest::Click(std::u16string_view control)
 {

@@ -41,7 +41,8 @@ std::u16string clsMouseOver::FindControlName(const platform::Form* frmForm,
             // The matching control is fetched again for its name; if that
             // fails, the walk ends all the same.
             control = controlAt(static_cast<std::int16_t>(index));
-            if (const std::optional<std::u16string> name = control ? control->Name() : std::nullopt) {
+            if (const std::optional<std::u16string> name =
+                    control ? control->Name() : std::nullopt) {
                 result = *name;
             }
             break;

@@ -72,7 +72,8 @@ void clsMouseOver::WaitFrom(double passStart, const std::int32_t& lInterval) noe
     const double startMs = std::floor(passStart * 1000.0);
     bool pumped = false;
     for (;;) {
-        double nowMs = std::floor(static_cast<double>(windowSystem_.SecondsSinceMidnight()) * 1000.0);
+        double nowMs =
+            std::floor(static_cast<double>(windowSystem_.SecondsSinceMidnight()) * 1000.0);
         if (nowMs < startMs) {
             nowMs += kMillisecondsPerDay;  // the clock restarted at midnight
         }

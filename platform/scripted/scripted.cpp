@@ -13,7 +13,10 @@ constexpr Rect kScreen{0, 0, 1280, 1024};
 constexpr int kCaptionHeight = 30;
 constexpr int kBorder = 4;
 
-int Pixels(int twips) { return twips / kTwipsPerPixel; }
+int Pixels(int twips)
+{
+    return twips / kTwipsPerPixel;
+}
 
 }  // namespace
 
@@ -36,7 +39,10 @@ ScriptedForm::ScriptedForm(ScriptedWindowSystem& system, Rect frame)
 {
 }
 
-ScriptedForm::~ScriptedForm() { Destroy(); }
+ScriptedForm::~ScriptedForm()
+{
+    Destroy();
+}
 
 ScriptedControl& ScriptedForm::AddControl(std::u16string name, Rect rect)
 {
@@ -163,7 +169,10 @@ void ScriptedWindowSystem::DestroyNativeWindow(Handle handle)
     windows_.erase(handle);
 }
 
-void ScriptedWindowSystem::MovePointer(Microseconds when, Point p) { pointerPath_[when] = p; }
+void ScriptedWindowSystem::MovePointer(Microseconds when, Point p)
+{
+    pointerPath_[when] = p;
+}
 
 Point ScriptedWindowSystem::pointer() const
 {
@@ -197,6 +206,7 @@ std::optional<Handle> ScriptedWindowSystem::WindowFromPoint(std::int32_t x, std:
     if (!windowFromPointBound_) windowFromPointBound_ = !faults.windowFromPointUnbindable;
     if (!*windowFromPointBound_) return std::nullopt;
     ++hitTests;
+    if (beforeHitTest) beforeHitTest({x, y});
     if (recordHitTests) hitTestTimes.push_back(now_);
     if (faults.failingHitTests > 0) {
         --faults.failingHitTests;

@@ -156,6 +156,8 @@ public:
     void Schedule(Microseconds when, std::function<void()> action);
 
     WindowSystemFaults faults;
+    // Called as each hit test begins, with the point asked about.
+    std::function<void(Point)> beforeHitTest;
     int hitTests = 0;
     int pumps = 0;
     std::vector<Microseconds> hitTestTimes;  // recorded when recordHitTests is set
