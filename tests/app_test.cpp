@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,7 @@ TEST(TestWindow, TypedTextStaysAndTheNextLineFollowsIt)
 
 struct CloseCase {
     std::string name;
+    friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
     bool polling;
 };
 

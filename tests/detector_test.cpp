@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct Move {
 
 struct PathCase {
     std::string name;
+    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
     std::vector<Move> path;
     double stopAt;
     Events expected;
@@ -116,6 +118,7 @@ TEST(Detector, AControlNamedNoneIsNeverAnnounced)
 
 struct ReentryCase {
     std::string name;
+    friend void PrintTo(const ReentryCase& c, std::ostream* os) { *os << c.name; }
     std::vector<Move> path;
     // What the listener does right after writing an event down; "" does nothing.
     std::string onEvent;
@@ -269,6 +272,7 @@ TEST(Detector, IntervalIsReadAtEveryTestOfTheWait)
 
 struct FaultCase {
     std::string name;
+    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
     std::function<void(Desk&)> inject;
     Events expected;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "support/peer.h"
@@ -20,6 +21,7 @@ struct Visits {
 
 struct LookupCase {
     std::string name;
+    friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
     // Builds the window and returns the handle to look up.
     std::function<platform::Handle(ms::ScriptedWindowSystem&, ms::ScriptedForm&)> arrange;
     std::string expected;

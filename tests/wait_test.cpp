@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ using testing_support::Ms;
 
 struct GapCase {
     std::string name;
+    friend void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
     ms::Microseconds start;
     double minGapMs;
     double maxGapMs;
