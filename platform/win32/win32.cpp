@@ -1,0 +1,603 @@
+#include "platform/win32/win32.h"
+
+// windows.h first: the GDI+ and shell headers build on it.
+#include <windows.h>
+
+#include <gdiplus.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win32/late_bound.h"
+
+namespace platform::win32 {
+
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 strings are UTF-16");
+
+constexpr int kTwipsPerInch = 1440;
+// Dialog keys send IDOK and IDCANCEL; no control may have those ids.
+constexpr int kFirstControlId = 100;
+
+using GetCursorPosFunction = BOOL WINAPI(POINT*);
+using WindowFromPointFunction = HWND WINAPI(POINT);
+
+std::wstring Wide(std::u16string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::u16string Utf16(std::wstring_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+Handle ToHandle(HWND window)
+{
+    return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(window));
+}
+
+// Resources are named after their file, in upper case as resource compilers
+// store names.
+std::wstring ResourceName(std::string_view file)
+{
+    std::wstring name;
+    for (const char c : file) {
+        name.push_back(static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return name;
+}
+
+HINSTANCE ProgramInstance()
+{
+    return GetModuleHandleW(nullptr);
+}
+
+struct Dpi {
+    int x;
+    int y;
+};
+
+Dpi ScreenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const Dpi dpi{GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY)};
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// An image resource decoded by GDI+, composed over `background` where the
+// image is transparent. nullptr when there is no such resource or it does not
+// decode.
+HBITMAP LoadPicture(std::string_view file, COLORREF background)
+{
+    const std::wstring name = ResourceName(file);
+    HRSRC found = FindResourceW(nullptr, name.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    if (found == nullptr) return nullptr;
+    HGLOBAL loaded = LoadResource(nullptr, found);
+    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+    if (data == nullptr) return nullptr;
+    IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(data),
+                                        static_cast<UINT>(SizeofResource(nullptr, found)));
+    if (stream == nullptr) return nullptr;
+
+    HBITMAP picture = nullptr;
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    if (Gdiplus::DllExports::GdipCreateBitmapFromStream(stream, &bitmap) == Gdiplus::Ok) {
+        const Gdiplus::ARGB argb = 0xFF000000u | (GetRValue(background) << 16) |
+                                   (GetGValue(background) << 8) | GetBValue(background);
+        if (Gdiplus::DllExports::GdipCreateHBITMAPFromBitmap(bitmap, &picture, argb) !=
+            Gdiplus::Ok) {
+            picture = nullptr;
+        }
+        Gdiplus::DllExports::GdipDisposeImage(bitmap);
+    }
+    stream->Release();
+    return picture;
+}
+
+class Win32Control final : public Control {
+public:
+    Win32Control(const ControlDescription& description, int index, RECT rect)
+        : description(description),
+          index(index),
+          name(description.name),
+          rect(rect),
+          caption(description.text)
+    {
+    }
+    ~Win32Control() override
+    {
+        if (picture != nullptr) DeleteObject(picture);
+    }
+
+    std::optional<Handle> hWnd() const override
+    {
+        if (window == nullptr) return std::nullopt;
+        return ToHandle(window);
+    }
+    std::optional<std::u16string> Name() const override { return name; }
+
+    const ControlDescription& description;
+    const int index;
+    const std::u16string name;
+    const RECT rect;            // client pixels of the form
+    HWND window = nullptr;      // none for a label
+    std::u16string caption;     // a label's text, which has no window to keep it
+    HBITMAP picture = nullptr;  // a picture box's image
+};
+
+LRESULT CALLBACK PictureBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    } else if (message == WM_PAINT) {
+        const auto* control =
+            reinterpret_cast<const Win32Control*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        if (control != nullptr && control->picture != nullptr) {
+            BITMAP size;
+            GetObjectW(control->picture, sizeof size, &size);
+            HDC source = CreateCompatibleDC(dc);
+            HGDIOBJ previous = SelectObject(source, control->picture);
+            BitBlt(dc, 0, 0, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
+            SelectObject(source, previous);
+            DeleteDC(source);
+        }
+        EndPaint(window, &paint);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The start-up window and its control collection.
+class Win32Form final : public Window, private ControlCollection {
+public:
+    Win32Form(const FormDescription& description, FormEvents& events);
+    ~Win32Form() override;
+
+    Win32Form(const Win32Form&) = delete;
+    Win32Form& operator=(const Win32Form&) = delete;
+
+    HWND handle() const { return window_; }
+    bool destroyed() const { return destroyed_; }
+    void Show();
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    const ControlCollection* Controls() const override { return destroyed_ ? nullptr : this; }
+    std::u16string Text(std::u16string_view control) const override;
+    void SetText(std::u16string_view control, std::u16string_view text) override;
+    void AppendText(std::u16string_view control, std::u16string_view text) override;
+
+private:
+    std::optional<std::int32_t> Count() const override
+    {
+        return static_cast<std::int32_t>(controls_.size());
+    }
+    const Control* Item(std::int16_t index) const override;
+
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControl(Win32Control& control);
+    void PaintLabels();
+    void RestoreFocus();
+    Win32Control* Find(std::u16string_view name) const;
+
+    FormEvents& events_;
+    HWND window_ = nullptr;
+    bool destroyed_ = false;
+    HFONT font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    HWND lastFocus_ = nullptr;
+    std::vector<std::unique_ptr<Win32Control>> controls_;  // in stored order
+};
+
+Win32Form::Win32Form(const FormDescription& description, FormEvents& events) : events_(events)
+{
+    const Dpi dpi = ScreenDpi();
+    const auto pixelsX = [&](int twips) { return MulDiv(twips, dpi.x, kTwipsPerInch); };
+    const auto pixelsY = [&](int twips) { return MulDiv(twips, dpi.y, kTwipsPerInch); };
+
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    RECT frame{0, 0, pixelsX(description.clientWidth), pixelsY(description.clientHeight)};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+
+    int index = 0;
+    for (const ControlDescription& c : description.controls) {
+        const RECT rect{pixelsX(c.left), pixelsY(c.top), pixelsX(c.left + c.width),
+                        pixelsY(c.top + c.height)};
+        controls_.push_back(std::make_unique<Win32Control>(c, index++, rect));
+    }
+
+    window_ = CreateWindowExW(0, kFormClassName, Wide(description.caption).c_str(), style, left,
+                              top, width, height, nullptr, nullptr, ProgramInstance(), this);
+    if (window_ == nullptr) return;
+
+    const std::wstring icon = ResourceName(description.icon);
+    bigIcon_ =
+        static_cast<HICON>(LoadImageW(ProgramInstance(), icon.c_str(), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    smallIcon_ = static_cast<HICON>(LoadImageW(ProgramInstance(), icon.c_str(), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+
+    // Dialog keys move through the children in the order they were created.
+    std::vector<Win32Control*> tabOrder;
+    for (const auto& control : controls_) tabOrder.push_back(control.get());
+    std::stable_sort(tabOrder.begin(), tabOrder.end(), [](const auto* a, const auto* b) {
+        return a->description.tabIndex < b->description.tabIndex;
+    });
+    for (Win32Control* control : tabOrder) CreateControl(*control);
+}
+
+Win32Form::~Win32Form()
+{
+    if (window_ != nullptr) DestroyWindow(window_);
+    if (bigIcon_ != nullptr) DestroyIcon(bigIcon_);
+    if (smallIcon_ != nullptr) DestroyIcon(smallIcon_);
+}
+
+void Win32Form::CreateControl(Win32Control& control)
+{
+    const wchar_t* windowClass = nullptr;
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    DWORD extendedStyle = 0;
+    switch (control.description.kind) {
+        case ControlKind::Label:
+            return;
+        case ControlKind::CommandButton:
+            windowClass = L"BUTTON";
+            style |= BS_PUSHBUTTON;
+            break;
+        case ControlKind::CheckBox:
+            windowClass = L"BUTTON";
+            style |= BS_AUTOCHECKBOX;
+            break;
+        case ControlKind::TextBox:
+            windowClass = L"EDIT";
+            style |= ES_LEFT | ES_AUTOHSCROLL;
+            if (control.description.multiLine) {
+                style |= ES_MULTILINE | ES_WANTRETURN;
+                if (control.description.horizontalScrollBar) style |= WS_HSCROLL;
+            }
+            extendedStyle = WS_EX_CLIENTEDGE;
+            break;
+        case ControlKind::PictureBox:
+            windowClass = kPictureBoxClassName;
+            extendedStyle = WS_EX_CLIENTEDGE;
+            control.picture = LoadPicture(control.description.image, GetSysColor(COLOR_BTNFACE));
+            break;
+    }
+    const RECT& r = control.rect;
+    control.window = CreateWindowExW(
+        extendedStyle, windowClass, Wide(control.caption).c_str(), style, r.left, r.top,
+        r.right - r.left, r.bottom - r.top, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + control.index)),
+        ProgramInstance(), &control);
+    if (control.window == nullptr) return;
+    SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (control.description.kind == ControlKind::TextBox) {
+        // As large as the edit control allows: the event log only grows.
+        SendMessageW(control.window, EM_SETLIMITTEXT, 0, 0);
+    }
+}
+
+void Win32Form::Show()
+{
+    if (window_ == nullptr) return;
+    ShowWindow(window_, SW_SHOWDEFAULT);
+    UpdateWindow(window_);
+}
+
+const Control* Win32Form::Item(std::int16_t index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= controls_.size()) return nullptr;
+    return controls_[static_cast<std::size_t>(index)].get();
+}
+
+Win32Control* Win32Form::Find(std::u16string_view name) const
+{
+    for (const auto& control : controls_) {
+        if (control->name == name) return control.get();
+    }
+    return nullptr;
+}
+
+std::u16string Win32Form::Text(std::u16string_view control) const
+{
+    const Win32Control* found = Find(control);
+    if (found == nullptr) return {};
+    if (found->description.kind == ControlKind::Label) return found->caption;
+    if (destroyed_ || found->window == nullptr) return {};
+    // Edit controls keep CR LF line ends as they are.
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(found->window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(found->window, text.data(), static_cast<int>(text.size()))));
+    return Utf16(text);
+}
+
+void Win32Form::SetText(std::u16string_view control, std::u16string_view text)
+{
+    Win32Control* found = Find(control);
+    if (found == nullptr || destroyed_) return;
+    if (found->description.kind == ControlKind::Label) {
+        found->caption = text;
+        InvalidateRect(window_, &found->rect, TRUE);
+    } else if (found->window != nullptr) {
+        SetWindowTextW(found->window, Wide(text).c_str());
+    }
+}
+
+void Win32Form::AppendText(std::u16string_view control, std::u16string_view text)
+{
+    Win32Control* found = Find(control);
+    if (found == nullptr || destroyed_) return;
+    if (found->description.kind != ControlKind::TextBox || found->window == nullptr) {
+        SetText(control, Text(control).append(text));
+        return;
+    }
+    const int end = GetWindowTextLengthW(found->window);
+    SendMessageW(found->window, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageW(found->window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+}
+
+LRESULT CALLBACK Win32Form::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        auto* form = static_cast<Win32Form*>(create->lpCreateParams);
+        form->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+        case WM_COMMAND: {
+            // lParam is 0 for the IDOK and IDCANCEL of dialog keys.
+            const int index = LOWORD(wParam) - kFirstControlId;
+            if (HIWORD(wParam) == BN_CLICKED && lParam != 0 && index >= 0 &&
+                static_cast<std::size_t>(index) < controls_.size() &&
+                controls_[static_cast<std::size_t>(index)]->description.kind ==
+                    ControlKind::CommandButton) {
+                // Copied: the handler may run for as long as polling lasts.
+                const std::u16string name = controls_[static_cast<std::size_t>(index)]->name;
+                events_.Click(name);
+            }
+            return 0;
+        }
+        case WM_PAINT:
+            PaintLabels();
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(window_, focus)) lastFocus_ = focus;
+            }
+            break;
+        case WM_SETFOCUS:
+            RestoreFocus();
+            return 0;
+        case WM_CLOSE:
+            // The window closes whatever the handler does.
+            events_.Unload();
+            DestroyWindow(window_);
+            return 0;
+        case WM_DESTROY:
+            destroyed_ = true;
+            // Wakes the outer message loop, which ends once the window is gone.
+            PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+            break;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            window_ = nullptr;
+            for (const auto& control : controls_) control->window = nullptr;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Win32Form::RestoreFocus()
+{
+    HWND target = lastFocus_ != nullptr && IsChild(window_, lastFocus_)
+                      ? lastFocus_
+                      : GetNextDlgTabItem(window_, nullptr, FALSE);
+    if (target != nullptr) SetFocus(target);
+}
+
+// Labels have no window of their own: the form draws their text.
+void Win32Form::PaintLabels()
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window_, &paint);
+    HGDIOBJ previous = SelectObject(dc, font_);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    for (const auto& control : controls_) {
+        if (control->description.kind != ControlKind::Label) continue;
+        const std::wstring text = Wide(control->caption);
+        RECT rect = control->rect;
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_LEFT | DT_WORDBREAK);
+    }
+    SelectObject(dc, previous);
+    EndPaint(window_, &paint);
+}
+
+bool RegisterWindowClass(const wchar_t* name, WNDPROC procedure)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = ProgramInstance();
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = name;
+    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+class Win32Runtime final : public Runtime {
+public:
+    static std::unique_ptr<Win32Runtime> Open();
+    ~Win32Runtime() override;
+
+    bool GetCursorPos(Point& point) override;
+    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override;
+    float SecondsSinceMidnight() override;
+    void PumpPendingEvents(std::chrono::microseconds timeLeft) override;
+    int Run(const FormDescription& form, FormEvents& events) override;
+
+private:
+    Win32Runtime() = default;
+    bool DispatchPending();
+    void Dispatch(MSG& message);
+
+    ULONG_PTR gdiplus_ = 0;
+    std::unique_ptr<Win32Form> form_;
+    bool quit_ = false;
+    int exitCode_ = 0;
+    LateBound<GetCursorPosFunction> getCursorPos_{L"user32.dll", "GetCursorPos"};
+    LateBound<WindowFromPointFunction> windowFromPoint_{L"user32.dll", "WindowFromPoint"};
+};
+
+std::unique_ptr<Win32Runtime> Win32Runtime::Open()
+{
+    if (!RegisterWindowClass(kFormClassName, &Win32Form::Procedure) ||
+        !RegisterWindowClass(kPictureBoxClassName, &PictureBoxProcedure)) {
+        std::fprintf(stderr, "win32: cannot register the window classes (error %lu)\n",
+                     GetLastError());
+        return nullptr;
+    }
+    std::unique_ptr<Win32Runtime> runtime(new Win32Runtime());
+    // Without GDI+ the picture box stays blank; the program still runs.
+    const Gdiplus::GdiplusStartupInput input;
+    if (Gdiplus::GdiplusStartup(&runtime->gdiplus_, &input, nullptr) != Gdiplus::Ok) {
+        runtime->gdiplus_ = 0;
+    }
+    return runtime;
+}
+
+Win32Runtime::~Win32Runtime()
+{
+    form_.reset();
+    if (gdiplus_ != 0) Gdiplus::GdiplusShutdown(gdiplus_);
+}
+
+bool Win32Runtime::GetCursorPos(Point& point)
+{
+    GetCursorPosFunction* function = getCursorPos_.get();
+    if (function == nullptr) return false;
+    POINT where{point.x, point.y};
+    if (function(&where) == FALSE) return false;
+    point = {where.x, where.y};
+    return true;
+}
+
+std::optional<Handle> Win32Runtime::WindowFromPoint(std::int32_t x, std::int32_t y)
+{
+    WindowFromPointFunction* function = windowFromPoint_.get();
+    if (function == nullptr) return std::nullopt;
+    return ToHandle(function(POINT{x, y}));
+}
+
+float Win32Runtime::SecondsSinceMidnight()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const double seconds =
+        now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond + now.wMilliseconds / 1000.0;
+    return static_cast<float>(seconds);
+}
+
+void Win32Runtime::Dispatch(MSG& message)
+{
+    HWND form = form_ != nullptr ? form_->handle() : nullptr;
+    if (form != nullptr && IsDialogMessageW(form, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+// Every handler it runs may pump again; each nested call drains the queue
+// on its own.
+bool Win32Runtime::DispatchPending()
+{
+    bool any = false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        any = true;
+        if (message.message == WM_QUIT) {
+            quit_ = true;
+            exitCode_ = static_cast<int>(message.wParam);
+            break;
+        }
+        Dispatch(message);
+    }
+    return any;
+}
+
+void Win32Runtime::PumpPendingEvents(std::chrono::microseconds timeLeft)
+{
+    if (DispatchPending() || timeLeft <= std::chrono::microseconds::zero()) return;
+    // Rounded up: waking before the time is up would only spin.
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(timeLeft).count();
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(milliseconds), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+    DispatchPending();
+}
+
+int Win32Runtime::Run(const FormDescription& form, FormEvents& events)
+{
+    form_ = std::make_unique<Win32Form>(form, events);
+    if (form_->handle() == nullptr) {
+        std::fprintf(stderr, "win32: cannot create the window (error %lu)\n", GetLastError());
+        return 1;
+    }
+    events.Load(*form_);
+    form_->Show();
+    // Checked between dispatches only: a close during polling ends the loop
+    // once the click handler that polls has returned.
+    while (!form_->destroyed() && !quit_) {
+        MSG message;
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            exitCode_ = static_cast<int>(message.wParam);
+            break;
+        }
+        if (got == -1) return 1;
+        Dispatch(message);
+    }
+    return exitCode_;
+}
+
+}  // namespace
+
+}  // namespace platform::win32
+
+std::unique_ptr<platform::Runtime> platform::OpenRuntime(int, char**)
+{
+    return platform::win32::Win32Runtime::Open();
+}
