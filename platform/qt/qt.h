@@ -1,0 +1,48 @@
+// The Qt 6 Widgets backend, over X11. It implements the whole window-system
+// surface: the demo window as real widgets, in which every control but the
+// labels owns an X window whose id is its handle; the pointer position and the
+// window at a point, asked of the X server over xcb rather than of Qt, so the
+// hit test sees other programs' windows too; a pump that sleeps until the next
+// event or the time left. It cannot hit-test where Qt runs without X (a
+// Wayland session without XWayland): hover detection then says once on
+// standard error that it is unavailable, and polling raises no events.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/platform.h"
+
+namespace platform::qt {
+
+// The pointer and the hit test on one X connection, whose owner keeps it open.
+class X11Pointer {
+public:
+    X11Pointer(xcb_connection_t* connection, xcb_window_t root)
+        : connection_(connection), root_(root)
+    {
+    }
+
+    bool GetCursorPos(Point& point);
+    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y)
+    {
+        return DeepestWindowAt(root_, x, y);
+    }
+    // The deepest mapped window under (x, y), root coordinates, searched from
+    // `top` down. Any X error, such as a window destroyed between two steps,
+    // fails the whole call; the error is taken here and reaches no one else.
+    std::optional<Handle> DeepestWindowAt(xcb_window_t top, std::int32_t x, std::int32_t y);
+
+    bool ConnectionLost() const { return xcb_connection_has_error(connection_) != 0; }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+};
+
+// The root window of the screen that DISPLAY names, or XCB_NONE.
+xcb_window_t DefaultRoot(xcb_connection_t* connection);
+
+}  // namespace platform::qt

@@ -1,0 +1,240 @@
+#include "platform/qt/qt_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextCursor>
+#include <algorithm>
+#include <cmath>
+
+namespace platform::qt {
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+constexpr int kFontPointSize = 8;
+
+QString ToQString(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString ResourcePath(std::string_view file)
+{
+    return QStringLiteral(":/resources/") + QString::fromUtf8(file.data(), file.size());
+}
+
+// The toolkit stores LF; the surface speaks CR LF.
+QString ToStored(std::u16string_view text)
+{
+    QString stored = ToQString(text);
+    stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return stored;
+}
+
+std::u16string FromStored(QString text)
+{
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text.toStdU16String();
+}
+
+QWidget* MakeWidget(const ControlDescription& c, QWidget* parent)
+{
+    const QString text = ToQString(c.text);
+    switch (c.kind) {
+        case ControlKind::CommandButton:
+            return new QPushButton(text, parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, parent);
+        case ControlKind::TextBox:
+            if (c.multiLine) {
+                auto* edit = new QPlainTextEdit(parent);
+                edit->setPlainText(ToStored(c.text));
+                if (c.horizontalScrollBar) {
+                    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+                    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                }
+                return edit;
+            }
+            return new QLineEdit(text, parent);
+        case ControlKind::PictureBox: {
+            auto* picture = new QLabel(parent);
+            picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            if (!c.image.empty()) picture->setPixmap(QPixmap(ResourcePath(c.image)));
+            return picture;
+        }
+        case ControlKind::Label: {
+            auto* label = new QLabel(text, parent);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class QtControl final : public Control {
+public:
+    QtControl(std::u16string_view name, QWidget* widget, bool native)
+        : name_(name), widget_(widget), native_(native)
+    {
+    }
+
+    std::optional<Handle> hWnd() const override
+    {
+        if (!native_) return std::nullopt;
+        return static_cast<Handle>(widget_->winId());
+    }
+    std::optional<std::u16string> Name() const override { return name_; }
+
+    const std::u16string& name() const { return name_; }
+    QWidget* widget() const { return widget_; }
+
+private:
+    std::u16string name_;
+    QWidget* widget_;
+    bool native_;
+};
+
+QtWindow::QtWindow(const FormDescription& form, FormEvents& events, std::function<void()> unloaded)
+    : events_(events), onUnloaded_(std::move(unloaded))
+{
+    setWindowTitle(ToQString(form.caption));
+    // The size the layout was drawn for; larger default fonts clip the labels.
+    QFont font = this->font();
+    font.setPointSize(kFontPointSize);
+    setFont(font);
+    if (!form.icon.empty()) setWindowIcon(QIcon(ResourcePath(form.icon)));
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double perTwipX = screen->logicalDotsPerInchX() / kTwipsPerInch;
+    const double perTwipY = screen->logicalDotsPerInchY() / kTwipsPerInch;
+    const auto x = [perTwipX](int twips) {
+        return static_cast<int>(std::lround(twips * perTwipX));
+    };
+    const auto y = [perTwipY](int twips) {
+        return static_cast<int>(std::lround(twips * perTwipY));
+    };
+    resize(x(form.clientWidth), y(form.clientHeight));
+
+    std::vector<std::pair<int, QWidget*>> tabOrder;
+    for (const ControlDescription& c : form.controls) {
+        QWidget* widget = MakeWidget(c, this);
+        widget->setObjectName(ToQString(c.name));
+        widget->setGeometry(x(c.left), y(c.top), x(c.width), y(c.height));
+        const bool native = c.kind != ControlKind::Label;
+        // Only this widget: its own children (a text box's viewport) stay
+        // windowless, so the pointer over them finds the control itself.
+        if (native) widget->setAttribute(Qt::WA_NativeWindow);
+        controls_.push_back(std::make_unique<QtControl>(c.name, widget, native));
+        tabOrder.emplace_back(c.tabIndex, widget);
+        if (c.kind == ControlKind::CommandButton) {
+            const std::u16string name(c.name);
+            connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this,
+                    [this, name] { events_.Click(name); });
+        }
+    }
+
+    std::stable_sort(tabOrder.begin(), tabOrder.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QWidget* previous = nullptr;
+    for (const auto& [index, widget] : tabOrder) {
+        if (widget->focusPolicy() == Qt::NoFocus) continue;
+        if (previous == nullptr) {
+            widget->setFocus();
+        } else {
+            setTabOrder(previous, widget);
+        }
+        previous = widget;
+    }
+}
+
+QtWindow::~QtWindow() = default;
+
+void QtWindow::ShowCentred()
+{
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    QGuiApplication::primaryScreen()->availableGeometry()));
+    show();
+}
+
+void QtWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing always succeeds; a second close of a closed window is no unload.
+    event->accept();
+    if (unloaded_) return;
+    unloaded_ = true;
+    events_.Unload();
+    if (onUnloaded_) onUnloaded_();
+}
+
+std::optional<std::int32_t> QtWindow::Count() const
+{
+    return static_cast<std::int32_t>(controls_.size());
+}
+
+const Control* QtWindow::Item(std::int16_t index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= controls_.size()) return nullptr;
+    return controls_[static_cast<std::size_t>(index)].get();
+}
+
+QWidget* QtWindow::Find(std::u16string_view name) const
+{
+    for (const auto& control : controls_) {
+        if (control->name() == name) return control->widget();
+    }
+    return nullptr;
+}
+
+std::u16string QtWindow::Text(std::u16string_view control) const
+{
+    QWidget* widget = Find(control);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) return FromStored(edit->toPlainText());
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->text().toStdU16String();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        return button->text().toStdU16String();
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdU16String();
+    return {};
+}
+
+void QtWindow::SetText(std::u16string_view control, std::u16string_view text)
+{
+    QWidget* widget = Find(control);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+        edit->setPlainText(ToStored(text));
+    } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        line->setText(ToQString(text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(ToQString(text));
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(ToQString(text));
+    }
+}
+
+void QtWindow::AppendText(std::u16string_view control, std::u16string_view text)
+{
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Find(control))) {
+        // A cursor of our own: the user's caret and selection stay where they are.
+        QTextCursor end(edit->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(ToStored(text));
+        return;
+    }
+    SetText(control, Text(control) + std::u16string(text));
+}
+
+}  // namespace platform::qt
