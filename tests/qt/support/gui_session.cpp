@@ -1,0 +1,243 @@
+#include "support/gui_session.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QTimer>
+#include <QWidget>
+#include <cmath>
+#include <thread>
+
+#include "app/frmMouseOverTest.h"
+
+namespace qt_testing {
+
+namespace {
+
+// The window system the demo window's detector uses, counting hit tests so
+// that a script can wait for passes instead of sleeping.
+class CountingWindowSystem final : public platform::WindowSystem {
+public:
+    CountingWindowSystem(platform::WindowSystem& real, std::atomic<int>& hitTests)
+        : real_(real), hitTests_(hitTests)
+    {
+    }
+    bool GetCursorPos(platform::Point& point) override { return real_.GetCursorPos(point); }
+    std::optional<platform::Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override
+    {
+        const auto handle = real_.WindowFromPoint(x, y);
+        ++hitTests_;
+        return handle;
+    }
+    float SecondsSinceMidnight() override { return real_.SecondsSinceMidnight(); }
+    void PumpPendingEvents(std::chrono::microseconds timeLeft) override
+    {
+        real_.PumpPendingEvents(timeLeft);
+    }
+
+private:
+    platform::WindowSystem& real_;
+    std::atomic<int>& hitTests_;
+};
+
+QWidget* FormWidget()
+{
+    const std::u16string caption(app::frmMouseOverTest::Description().caption);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle().toStdU16String() == caption) return widget;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<platform::Runtime>& Runtime()
+{
+    static std::unique_ptr<platform::Runtime> runtime;
+    return runtime;
+}
+
+}  // namespace
+
+platform::Runtime& TheRuntime()
+{
+    static char name[] = "mouseover_qt_tests";
+    static char* argv[] = {name, nullptr};
+    if (!Runtime()) Runtime() = platform::OpenRuntime(1, argv);
+    if (!Runtime()) std::abort();
+    return *Runtime();
+}
+
+void CloseRuntime()
+{
+    Runtime().reset();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string Narrow(const std::u16string& wide)
+{
+    return {wide.begin(), wide.end()};
+}
+
+// Hands every handler on to the real demo window, noting what returns.
+class GuiSession::Observer final : public platform::FormEvents {
+public:
+    Observer(GuiSession& session, const Script& script)
+        : session_(session),
+          script_(script),
+          windowSystem_(TheRuntime(), session.hitTests_),
+          form_(windowSystem_)
+    {
+    }
+    ~Observer()
+    {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Load(platform::Window& self) override
+    {
+        session_.window_ = &self;
+        form_.Load(self);
+        QTimer::singleShot(0, [this] { thread_ = std::thread([this] { Play(); }); });
+    }
+    void Unload() override
+    {
+        ++session_.unloads_;
+        form_.Unload();
+    }
+    void Click(std::u16string_view control) override
+    {
+        const bool start = control == u"Command1";
+        if (start) ++session_.startsRunning_;
+        form_.Click(control);
+        if (start) {
+            --session_.startsRunning_;
+            ++session_.startsReturned_;
+        } else if (control == u"Command2") {
+            ++session_.stopsReturned_;
+        }
+    }
+
+private:
+    void Play()
+    {
+        session_.user_ = std::make_unique<XClient>();
+        session_.OnGui([&] { session_.formWindow_ = static_cast<XWindow>(FormWidget()->winId()); });
+        // On screen once the window system finds Command1 where Qt put it.
+        const auto command1 = session_.HandleOf("Command1");
+        const ScreenPoint centre = session_.RectOf("Command1").Centre();
+        const bool shown = WaitUntil([&] {
+            std::optional<platform::Handle> found;
+            session_.OnGui([&] { found = TheRuntime().WindowFromPoint(centre.x, centre.y); });
+            return found == command1;
+        });
+        if (shown) script_(session_);
+        if (!session_.closeRequested_) session_.Close();
+    }
+
+    GuiSession& session_;
+    const Script& script_;
+    CountingWindowSystem windowSystem_;
+    app::frmMouseOverTest form_;
+    std::thread thread_;
+};
+
+GuiSession::Outcome GuiSession::Run(const Script& script)
+{
+    GuiSession session;
+    Outcome outcome;
+    {
+        Observer observer(session, script);
+        outcome.exitCode = TheRuntime().Run(app::frmMouseOverTest::Description(), observer);
+    }
+    outcome.unloads = session.unloads_;
+    outcome.startsReturned = session.startsReturned_;
+    return outcome;
+}
+
+void GuiSession::OnGui(const std::function<void()>& f)
+{
+    QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
+}
+
+std::string GuiSession::Log()
+{
+    std::u16string text;
+    OnGui([&] { text = window().Text(u"txtEventLog"); });
+    return Narrow(text);
+}
+
+std::string GuiSession::Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+bool GuiSession::WaitForLog(const std::vector<std::string>& lines)
+{
+    const std::string expected = Joined(lines);
+    return WaitUntil([&] { return Log() == expected; });
+}
+
+std::optional<platform::Handle> GuiSession::HandleOf(const std::string& control)
+{
+    std::optional<platform::Handle> handle;
+    OnGui([&] {
+        const platform::ControlCollection* controls = window().Controls();
+        for (std::int16_t i = 0; i < *controls->Count(); ++i) {
+            if (controls->Item(i)->Name() == std::u16string(control.begin(), control.end())) {
+                handle = controls->Item(i)->hWnd();
+            }
+        }
+    });
+    return handle;
+}
+
+ScreenRect GuiSession::RectOf(const std::string& control)
+{
+    QRect rect;
+    double ratio = 1.0;
+    OnGui([&] {
+        QWidget* form = FormWidget();
+        ratio = form->devicePixelRatioF();
+        if (control == "Background") {
+            // Between the event log and the column of controls.
+            const QWidget* log = form->findChild<QWidget*>(QStringLiteral("txtEventLog"));
+            const QWidget* text = form->findChild<QWidget*>(QStringLiteral("Text1"));
+            rect = QRect(log->geometry().right() + 1, text->geometry().top(),
+                         text->geometry().left() - log->geometry().right() - 1,
+                         text->geometry().height());
+        } else {
+            rect = form->findChild<QWidget*>(QString::fromStdString(control))->geometry();
+        }
+    });
+    const ScreenRect form = user_->RectOf(FormWindow());
+    const auto px = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    return {form.left + px(rect.left()), form.top + px(rect.top()), px(rect.width()),
+            px(rect.height())};
+}
+
+void GuiSession::Close()
+{
+    closeRequested_ = true;
+    user_->RequestClose(formWindow_);
+}
+
+bool GuiSession::WaitForPasses(int passes)
+{
+    const int target = hitTests_ + passes;
+    return WaitUntil([&] { return hitTests_ >= target; });
+}
+
+}  // namespace qt_testing

@@ -1,0 +1,87 @@
+// The real demo window on the Qt backend, in this process, watched from
+// outside: a script on a thread of its own plays the user through an X client
+// of its own, while the window runs on the main thread exactly as the program
+// runs it. The script reads the window's state on the GUI thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/x_client.h"
+
+namespace qt_testing {
+
+// The one runtime of this process, opened on first use and closed by
+// CloseRuntime while its X server still runs.
+platform::Runtime& TheRuntime();
+void CloseRuntime();
+
+// Waits until `condition` holds; false if the deadline passed first.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+std::string Narrow(const std::u16string& wide);
+
+class GuiSession {
+public:
+    using Script = std::function<void(GuiSession&)>;
+
+    struct Outcome {
+        int exitCode = -1;
+        int unloads = 0;
+        int startsReturned = 0;
+    };
+
+    // Runs the window until it is unloaded. The script starts once the window
+    // is on screen; if it leaves the window open, the window is closed.
+    static Outcome Run(const Script& script);
+
+    // Everything below is for the script's thread.
+    XClient& user() { return *user_; }
+    // Runs `f` on the GUI thread, which only does so from its message pump.
+    void OnGui(const std::function<void()>& f);
+
+    std::string Log();
+    bool WaitForLog(const std::vector<std::string>& lines);
+    static std::string Joined(const std::vector<std::string>& lines);
+
+    // Where the window system shows a control, or "Background" for a point
+    // of the window's own, clear of every control.
+    ScreenRect RectOf(const std::string& control);
+    XWindow FormWindow() const { return formWindow_; }
+
+    void MoveTo(const std::string& control) { user_->MovePointer(RectOf(control).Centre()); }
+    void Click(const std::string& control) { user_->Click(RectOf(control).Centre()); }
+    void Close();
+    // Two more hit tests: at least one whole pass after what came before.
+    bool WaitForPasses(int passes = 2);
+
+    // Clicks on "Start Polling" still in their handler, and those returned.
+    int startsRunning() const { return startsRunning_; }
+    int startsReturned() const { return startsReturned_; }
+    int stopsReturned() const { return stopsReturned_; }
+    platform::Window& window() { return *window_; }
+    // The handle that the window's collection gives for `control`.
+    std::optional<platform::Handle> HandleOf(const std::string& control);
+
+private:
+    class Observer;
+    friend class Observer;
+
+    platform::Window* window_ = nullptr;
+    std::unique_ptr<XClient> user_;
+    XWindow formWindow_ = 0;
+    bool closeRequested_ = false;
+    std::atomic<int> hitTests_{0};
+    std::atomic<int> startsRunning_{0};
+    std::atomic<int> startsReturned_{0};
+    std::atomic<int> stopsReturned_{0};
+    std::atomic<int> unloads_{0};
+};
+
+}  // namespace qt_testing

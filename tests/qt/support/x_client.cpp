@@ -1,0 +1,169 @@
+#include "support/x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace qt_testing {
+
+XClient::XClient(const std::string& display)
+    : display_(XOpenDisplay(display.empty() ? nullptr : display.c_str()))
+{
+    if (display_ == nullptr) throw std::runtime_error("cannot open X display " + display);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+        XCloseDisplay(display_);
+        throw std::runtime_error("the X server has no XTest");
+    }
+}
+
+XClient::~XClient()
+{
+    XCloseDisplay(display_);
+}
+
+void XClient::MovePointer(ScreenPoint p)
+{
+    XTestFakeMotionEvent(display_, -1, p.x, p.y, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::Click(ScreenPoint p)
+{
+    MovePointer(p);
+    XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::Key(std::string_view keysym, bool press)
+{
+    const KeySym sym = XStringToKeysym(std::string(keysym).c_str());
+    const KeyCode code = XKeysymToKeycode(display_, sym);
+    if (code == 0) throw std::runtime_error("no key for " + std::string(keysym));
+    XTestFakeKeyEvent(display_, code, press ? True : False, CurrentTime);
+}
+
+void XClient::Type(std::string_view lowercaseLetters)
+{
+    for (const char c : lowercaseLetters) {
+        const std::string sym(1, c);
+        Key(sym, true);
+        Key(sym, false);
+    }
+    XSync(display_, False);
+}
+
+void XClient::PressChord(std::string_view modifierKeysym, std::string_view keysym)
+{
+    Key(modifierKeysym, true);
+    Key(keysym, true);
+    Key(keysym, false);
+    Key(modifierKeysym, false);
+    XSync(display_, False);
+}
+
+void XClient::RequestClose(XWindow window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+XWindow XClient::MapWindow(ScreenRect rect)
+{
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
+    const Window window = XCreateWindow(
+        display_, DefaultRootWindow(display_), rect.left, rect.top,
+        static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), 0, CopyFromParent,
+        InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return window;
+}
+
+void XClient::DestroyWindow(XWindow window, bool wait)
+{
+    XDestroyWindow(display_, window);
+    if (wait) {
+        XSync(display_, False);
+    } else {
+        XFlush(display_);
+    }
+}
+
+std::vector<unsigned long> XClient::Pixels(ScreenRect r)
+{
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), r.left, r.top,
+                              static_cast<unsigned>(r.width), static_cast<unsigned>(r.height),
+                              AllPlanes, ZPixmap);
+    std::vector<unsigned long> pixels;
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < r.height; ++y) {
+        for (int x = 0; x < r.width; ++x) pixels.push_back(XGetPixel(image, x, y));
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+void XClient::InitThreads()
+{
+    XInitThreads();
+}
+
+std::optional<XWindow> XClient::FindTopLevel(std::string_view title)
+{
+    const Atom netWmName = XInternAtom(display_, "_NET_WM_NAME", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        return std::nullopt;
+    }
+    std::optional<XWindow> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, children[i], &attributes) ||
+            attributes.map_state != IsViewable) {
+            continue;
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, children[i], netWmName, 0, 1024, False, AnyPropertyType,
+                               &type, &format, &items, &after, &data) == Success &&
+            data != nullptr) {
+            if (std::string_view(reinterpret_cast<char*>(data), items) == title) {
+                found = children[i];
+            }
+            XFree(data);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+ScreenRect XClient::RectOf(XWindow window)
+{
+    Window root = 0, child = 0;
+    int x = 0, y = 0, left = 0, top = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(display_, window, &root, &x, &y, &width, &height, &border, &depth);
+    XTranslateCoordinates(display_, window, root, 0, 0, &left, &top, &child);
+    return {left, top, static_cast<int>(width), static_cast<int>(height)};
+}
+
+}  // namespace qt_testing

@@ -1,0 +1,71 @@
+// Another client of the X server, as the user and other programs are to the
+// program under test: it moves the real pointer and presses keys with XTest,
+// asks for windows to close, and maps windows of its own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct _XDisplay;
+
+namespace qt_testing {
+
+// An X window id, as Xlib spells it; Xlib's own header is kept out of here,
+// for its macros clash with Qt and GoogleTest.
+using XWindow = unsigned long;
+
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
+
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    ScreenPoint Centre() const { return {left + width / 2, top + height / 2}; }
+};
+
+class XClient {
+public:
+    // Connects to `display`, or to DISPLAY when empty.
+    explicit XClient(const std::string& display = {});
+    // Before any other Xlib call, for clients live on several threads.
+    static void InitThreads();
+    ~XClient();
+
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    // Each returns once the server has done it.
+    void MovePointer(ScreenPoint p);
+    void Click(ScreenPoint p);
+    void Type(std::string_view lowercaseLetters);
+    void PressChord(std::string_view modifierKeysym, std::string_view keysym);
+
+    // What a window manager sends when the user closes a window.
+    void RequestClose(XWindow window);
+
+    // A plain window of this client's own, above everything, mapped.
+    XWindow MapWindow(ScreenRect rect);
+    // Waits for the server unless `wait` is false.
+    void DestroyWindow(XWindow window, bool wait = true);
+
+    // A viewable top-level window whose _NET_WM_NAME is `title`.
+    std::optional<XWindow> FindTopLevel(std::string_view title);
+    ScreenRect RectOf(XWindow window);
+
+    // The screen's pixels, to see a program draw without asking it.
+    std::vector<unsigned long> Pixels(ScreenRect rect);
+
+private:
+    void Key(std::string_view keysym, bool press);
+
+    _XDisplay* display_;
+};
+
+}  // namespace qt_testing
