@@ -1,0 +1,264 @@
+// The Qt program's costs, measured on the real window on an X server of the
+// benchmark's own: CPU while polling with the pointer at rest (and the same
+// with a pump that never sleeps), one hit test, one log append on a short and
+// on a long log, and the delay from the pointer entering a control to its
+// MouseOver.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/frmMouseOverTest.h"
+#include "platform/platform.h"
+#include "support/private_xvfb.h"
+#include "support/x_client.h"
+
+namespace {
+
+using qt_testing::ScreenPoint;
+using Clock = std::chrono::steady_clock;
+
+platform::Runtime* runtime = nullptr;
+qt_testing::XClient* user = nullptr;
+
+// The demo window's Window, noting when each MouseOver line arrives.
+class TimedWindow final : public platform::Window {
+public:
+    void Attach(platform::Window& real) { real_ = &real; }
+    platform::Window& real() { return *real_; }
+
+    const platform::ControlCollection* Controls() const override { return real_->Controls(); }
+    std::u16string Text(std::u16string_view control) const override { return real_->Text(control); }
+    void SetText(std::u16string_view control, std::u16string_view text) override
+    {
+        real_->SetText(control, text);
+    }
+    void AppendText(std::u16string_view control, std::u16string_view text) override
+    {
+        real_->AppendText(control, text);
+        if (text.substr(0, 11) == u"MouseOver: ") {
+            lastMouseOver = Clock::now().time_since_epoch().count();
+            ++mouseOvers;
+        }
+    }
+
+    std::atomic<Clock::rep> lastMouseOver{0};
+    std::atomic<int> mouseOvers{0};
+
+private:
+    platform::Window* real_ = nullptr;
+};
+
+// The same window system with a pump that never sleeps.
+class SpinningWindowSystem final : public platform::WindowSystem {
+public:
+    explicit SpinningWindowSystem(platform::WindowSystem& real) : real_(real) {}
+    bool GetCursorPos(platform::Point& point) override { return real_.GetCursorPos(point); }
+    std::optional<platform::Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override
+    {
+        return real_.WindowFromPoint(x, y);
+    }
+    float SecondsSinceMidnight() override { return real_.SecondsSinceMidnight(); }
+    void PumpPendingEvents(std::chrono::microseconds) override
+    {
+        real_.PumpPendingEvents(std::chrono::microseconds(0));
+    }
+
+private:
+    platform::WindowSystem& real_;
+};
+
+TimedWindow window;
+
+QWidget* FormWidget()
+{
+    const auto& caption = app::frmMouseOverTest::Description().caption;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle().toStdU16String() == caption) return widget;
+    }
+    return nullptr;
+}
+
+ScreenPoint CentreOf(const char* control)
+{
+    const QWidget* widget = FormWidget()->findChild<QWidget*>(QString::fromLatin1(control));
+    const QPointF centre =
+        QPointF(widget->mapToGlobal(widget->rect().center())) * widget->devicePixelRatioF();
+    return {static_cast<int>(centre.x()), static_cast<int>(centre.y())};
+}
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Polls for `seconds` with the pointer at rest; CPU time as a share of one core.
+double PollingCpuPercent(platform::WindowSystem& windowSystem, double seconds)
+{
+    app::frmMouseOverTest form(windowSystem);
+    form.Load(window);
+    QTimer::singleShot(static_cast<int>(seconds * 1000), [&form] { form.Click(u"Command2"); });
+    const auto wallStart = Clock::now();
+    const double cpuStart = ProcessCpuSeconds();
+    form.Click(u"Command1");
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    return 100.0 * cpu / wall;
+}
+
+void BM_PollingCpuAtRest(benchmark::State& state)
+{
+    user->MovePointer(CentreOf("Picture1"));
+    const double seconds = 5.0;
+    SpinningWindowSystem spinning(*runtime);
+    double sleepingPercent = 0;
+    double spinningPercent = 0;
+    for (auto _ : state) {
+        sleepingPercent = PollingCpuPercent(*runtime, seconds);
+        spinningPercent = PollingCpuPercent(spinning, seconds);
+    }
+    state.counters["cpu_pct_sleeping_pump"] = sleepingPercent;
+    state.counters["cpu_pct_spinning_pump"] = spinningPercent;
+    state.counters["spinning_over_sleeping"] = spinningPercent / sleepingPercent;
+}
+BENCHMARK(BM_PollingCpuAtRest)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HitTest(benchmark::State& state)
+{
+    user->MovePointer(CentreOf("txtEventLog"));
+    platform::Point p;
+    for (auto _ : state) {
+        runtime->GetCursorPos(p);
+        benchmark::DoNotOptimize(runtime->WindowFromPoint(p.x, p.y));
+    }
+}
+BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
+
+// One log line appended to a log of state.range(0) lines; with
+// state.range(1), the window also handles what the append left it to do
+// (layout, repaint). The log is put back every so often, so that it stays
+// within 50 lines of its size.
+void BM_LogAppend(benchmark::State& state)
+{
+    std::u16string log;
+    for (std::int64_t i = 0; i < state.range(0); ++i) log += u"MouseExit: txtEventLog\r\n";
+    const auto reset = [&log] {
+        window.SetText(u"txtEventLog", log);
+        QCoreApplication::processEvents();
+    };
+    reset();
+    const bool repaint = state.range(1) != 0;
+    int appended = 0;
+    for (auto _ : state) {
+        window.AppendText(u"txtEventLog", u"MouseOver: Command1\r\n");
+        if (repaint) QCoreApplication::processEvents();
+        if (++appended == 50) {
+            state.PauseTiming();
+            reset();
+            appended = 0;
+            state.ResumeTiming();
+        }
+    }
+    window.SetText(u"txtEventLog", u"");
+}
+BENCHMARK(BM_LogAppend)
+    ->ArgNames({"lines", "repaint"})
+    ->ArgsProduct({{100, 100'000}, {0, 1}})
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
+
+// From the pointer entering a control to its MouseOver, at the program's
+// 100 ms interval; entries fall at every phase of the pass.
+void BM_MouseOverDelay(benchmark::State& state)
+{
+    const ScreenPoint targets[] = {CentreOf("Text1"), CentreOf("Check1")};
+    app::frmMouseOverTest form(*runtime);
+    form.Load(window);
+    std::vector<double> delays;
+    for (auto _ : state) {
+        user->MovePointer(targets[1]);
+        std::thread player([&] {
+            qt_testing::XClient mover;
+            const int entries = static_cast<int>(state.range(0));
+            for (int i = 0; i < entries; ++i) {
+                const int before = window.mouseOvers;
+                mover.MovePointer(targets[i % 2]);
+                const auto entered = Clock::now();
+                while (window.mouseOvers == before) std::this_thread::yield();
+                delays.push_back(
+                    std::chrono::duration<double, std::milli>(
+                        Clock::duration(window.lastMouseOver.load()) - entered.time_since_epoch())
+                        .count());
+                std::this_thread::sleep_for(std::chrono::milliseconds(10 + (i * 37) % 100));
+            }
+            QMetaObject::invokeMethod(qApp, [&form] { form.Click(u"Command2"); });
+        });
+        form.Click(u"Command1");
+        player.join();
+    }
+    std::sort(delays.begin(), delays.end());
+    state.counters["delay_ms_mean"] =
+        std::accumulate(delays.begin(), delays.end(), 0.0) / static_cast<double>(delays.size());
+    state.counters["delay_ms_median"] = delays[delays.size() / 2];
+    state.counters["delay_ms_max"] = delays.back();
+}
+BENCHMARK(BM_MouseOverDelay)->Arg(40)->Iterations(1)->Unit(benchmark::kSecond);
+
+class Harness final : public platform::FormEvents {
+public:
+    void Load(platform::Window& self) override
+    {
+        window.Attach(self);
+        QTimer::singleShot(0, [] {
+            benchmark::RunSpecifiedBenchmarks();
+            FormWidget()->close();
+        });
+    }
+    void Unload() override {}
+    void Click(std::u16string_view) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    qt_testing::XClient::InitThreads();
+    qt_testing::PrivateXvfb xvfb;
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    std::string runtimeDir =
+        (std::filesystem::temp_directory_path() / "mouseover-qt-XXXXXX").string();
+    if (mkdtemp(runtimeDir.data()) != nullptr) setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+
+    int result = 1;
+    {
+        const std::unique_ptr<platform::Runtime> opened = platform::OpenRuntime(argc, argv);
+        if (opened) {
+            qt_testing::XClient client;
+            runtime = opened.get();
+            user = &client;
+            Harness harness;
+            result = opened->Run(app::frmMouseOverTest::Description(), harness);
+        }
+    }
+    std::filesystem::remove_all(runtimeDir);
+    benchmark::Shutdown();
+    return result;
+}
