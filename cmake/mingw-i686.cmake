@@ -4,8 +4,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(_mingw_prefix i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${_mingw_prefix}-gcc)
-set(CMAKE_CXX_COMPILER ${_mingw_prefix}-g++)
+# The posix thread model: the win32 one has no std::mutex, which GoogleTest
+# needs. Its winpthread links in statically like the rest of the runtime.
+set(CMAKE_C_COMPILER ${_mingw_prefix}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${_mingw_prefix}-g++-posix)
 set(CMAKE_RC_COMPILER ${_mingw_prefix}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_mingw_prefix})

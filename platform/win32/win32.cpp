@@ -276,7 +276,7 @@ void Win32Form::CreateControl(Win32Control& control)
             windowClass = L"EDIT";
             style |= ES_LEFT | ES_AUTOHSCROLL;
             if (control.description.multiLine) {
-                style |= ES_MULTILINE | ES_WANTRETURN;
+                style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
                 if (control.description.horizontalScrollBar) style |= WS_HSCROLL;
             }
             extendedStyle = WS_EX_CLIENTEDGE;

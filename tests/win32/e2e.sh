@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Windows program under Wine: the X pointer is moved
+# and clicked through XTest, Wine turns that into the Windows cursor and
+# clicks, and the event log is read back from the real control by a probe.
+#
+# Each scenario is a table of steps, "ACTION PLACE | NEW LOG LINES", the lines
+# separated by ";". After each step the whole log must be exactly the lines
+# so far, each ended by CR LF; a step without lines must stay quiet for a
+# while. "close | exits": the close box, then the program must end, status 0.
+#
+# Usage: e2e.sh PROGRAM.exe PROBE.exe XTEST_POINTER  (with DISPLAY, WINEPREFIX)
+set -uo pipefail
+
+program=$1
+probe=$2
+pointer=$3
+
+work=$(mktemp -d)
+program_pid=
+cleanup() {
+    if [[ -n $program_pid ]] && kill -0 "$program_pid" 2>/dev/null; then
+        kill "$program_pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Long enough for several polling passes, so a stray event would show.
+quiet_seconds=1
+exit_deadline_seconds=30
+
+typical_run=(
+    "click Command1   | MouseOver: Command1"
+    "move Label1      | MouseExit: Command1"
+    "move Label2      |"
+    "move background  |"
+    "move Text1       | MouseOver: Text1"
+    "move Check1      | MouseExit: Text1; MouseOver: Check1"
+    "move Picture1    | MouseExit: Check1; MouseOver: Picture1"
+    "move background  | MouseExit: Picture1"
+    "move txtEventLog | MouseOver: txtEventLog"
+    "move Command2    | MouseExit: txtEventLog; MouseOver: Command2"
+    "click Command2   |"
+    "move Text1       |"
+    "close            | exits"
+)
+
+start_twice_stop_once=(
+    "click Command2   |"
+    "click Command1   | MouseOver: Command1"
+    "click Command1   | MouseOver: Command1"
+    "move Command2    | MouseExit: Command1; MouseOver: Command2"
+    "click Command2   |"
+    "move Text1       |"
+    "move Command1    |"
+    "click Command1   | MouseOver: Command1"
+    "move Text1       | MouseExit: Command1; MouseOver: Text1"
+    "close            | exits"
+)
+
+close_while_polling=(
+    "click Command1   | MouseOver: Command1"
+    "move Picture1    | MouseExit: Command1; MouseOver: Picture1"
+    "close            | exits"
+)
+
+close_while_idle=(
+    "close            | exits"
+)
+
+declare -A at
+expected=()
+
+fail() {
+    echo "FAIL [$scenario] $*" >&2
+    return 1
+}
+
+start_program() {
+    wine "$program" </dev/null >"$work/program.out" 2>&1 &
+    program_pid=$!
+    wine "$probe" places </dev/null >"$work/places" 2>"$work/probe.err" ||
+        fail "the window did not open: $(cat "$work/probe.err" "$work/program.out")" || return 1
+    at=()
+    while read -r name x y; do at[$name]="$x $y"; done < <(tr -d '\r' <"$work/places")
+    expected=()
+}
+
+wait_for_exit() {
+    local waited=0
+    while kill -0 "$program_pid" 2>/dev/null; do
+        if ((waited >= exit_deadline_seconds * 10)); then
+            fail "the program did not end after the window was closed"
+            return 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    local status=0
+    wait "$program_pid" || status=$?
+    program_pid=
+    [[ $status -eq 0 ]] || fail "the program ended with status $status"
+}
+
+check_log() {
+    local step=$1
+    printf '%s\r\n' "${expected[@]}" >"$work/expected"
+    [[ ${#expected[@]} -gt 0 ]] || : >"$work/expected"
+    wine "$probe" log "${#expected[@]}" 20 </dev/null >"$work/actual" 2>"$work/probe.err" ||
+        fail "after '$step': cannot read the log: $(cat "$work/probe.err")" || return 1
+    if ! cmp -s "$work/expected" "$work/actual"; then
+        fail "after '$step' the log is not as expected (cat -A):"
+        diff <(cat -A "$work/expected") <(cat -A "$work/actual") | sed 's/^/    /' >&2
+        return 1
+    fi
+}
+
+run_step() {
+    local step=$1
+    local action=${step%%|*} lines=${step#*|}
+    local verb place
+    read -r verb place <<<"$action"
+
+    case $verb in
+    move | click)
+        [[ -n ${at[$place]:-} ]] || { fail "no place called '$place'"; return 1; }
+        # shellcheck disable=SC2086 # "x y"
+        "$pointer" "$verb" ${at[$place]} || { fail "cannot move the pointer"; return 1; }
+        ;;
+    close)
+        wine "$probe" close </dev/null || { fail "cannot close the window"; return 1; }
+        wait_for_exit
+        return
+        ;;
+    *)
+        fail "unknown step '$step'"
+        return 1
+        ;;
+    esac
+
+    local added=0 line
+    IFS=';' read -ra new <<<"$lines"
+    for line in "${new[@]}"; do
+        line=$(sed 's/^ *//; s/ *$//' <<<"$line")
+        [[ -n $line ]] && expected+=("$line") && added=1
+    done
+    ((added)) || sleep "$quiet_seconds"
+    check_log "$step"
+}
+
+run_scenario() {
+    scenario=$1
+    local -n steps=$1
+    start_program || return 1
+    local step
+    for step in "${steps[@]}"; do
+        run_step "$step" || return 1
+    done
+    echo "ok   [$scenario]"
+}
+
+window_facts() {
+    scenario=window_facts
+    start_program || return 1
+    local exe
+    exe="Z:$(realpath "$program" | tr / '\\')"
+    wine "$probe" facts "$exe" </dev/null | tr -d '\r' >"$work/facts"
+    cat >"$work/expected-facts" <<'FACTS'
+caption " Detect Form MouseOver and MouseExit events"
+client 433x512
+centred yes
+version 1.0.0.0 "1.00" product 1.0.0.0 "1.00"
+icon 32x32/1-bit 32x32/4-bit 16x16/4-bit
+FACTS
+    if ! diff "$work/expected-facts" "$work/facts" >&2; then
+        fail "the window or the program's resources are not as expected"
+        return 1
+    fi
+    run_step "close | exits" || return 1
+    echo "ok   [$scenario]"
+}
+
+failed=0
+for scenario in typical_run start_twice_stop_once close_while_polling close_while_idle; do
+    run_scenario "$scenario" || failed=1
+    if [[ -n $program_pid ]]; then
+        kill "$program_pid" 2>/dev/null
+        wait "$program_pid" 2>/dev/null
+        program_pid=
+    fi
+done
+window_facts || failed=1
+exit $failed

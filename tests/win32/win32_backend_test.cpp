@@ -1,0 +1,527 @@
+// The Win32 backend on real windows, in process: the demo window's
+// description turned into controls, the hit test, text, dialog keys, clicks,
+// closing, the pump and the clock. Needs a display (Wine on Xvfb).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/frmMouseOverTest.h"
+#include "platform/platform.h"
+#include "platform/win32/late_bound.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+using platform::ControlKind;
+using platform::Handle;
+
+HWND ToHwnd(Handle handle)
+{
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
+}
+
+std::string Narrow(std::u16string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// Runs actions from the message loop once it is running, through thread
+// timers, which need no window of their own.
+std::map<UINT_PTR, std::function<void()>>& PendingActions()
+{
+    static std::map<UINT_PTR, std::function<void()>> actions;
+    return actions;
+}
+
+void CALLBACK RunPendingAction(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    const auto found = PendingActions().find(id);
+    if (found == PendingActions().end()) return;
+    const auto action = std::move(found->second);
+    PendingActions().erase(found);
+    action();
+}
+
+void Later(std::function<void()> action)
+{
+    PendingActions()[SetTimer(nullptr, 0, 1, &RunPendingAction)] = std::move(action);
+}
+
+struct Events final : platform::FormEvents {
+    std::function<void(platform::Window&)> onLoad;
+    std::function<void(std::u16string_view)> onClick;
+    std::vector<std::string> log;
+
+    void Load(platform::Window& self) override
+    {
+        window = &self;
+        log.push_back("Load");
+        if (onLoad) onLoad(self);
+    }
+    void Unload() override
+    {
+        unloaded = true;
+        log.push_back("Unload");
+    }
+    void Click(std::u16string_view control) override
+    {
+        log.push_back("Click " + Narrow(control));
+        if (onClick) onClick(control);
+    }
+
+    platform::Window* window = nullptr;
+    bool unloaded = false;
+};
+
+const platform::FormDescription& Form()
+{
+    return app::frmMouseOverTest::Description();
+}
+
+const platform::ControlDescription& DescriptionOf(std::u16string_view name)
+{
+    for (const auto& c : Form().controls) {
+        if (c.name == name) return c;
+    }
+    throw std::out_of_range("no such control");
+}
+
+class Win32Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        runtime = platform::OpenRuntime(0, nullptr);
+        ASSERT_NE(runtime, nullptr);
+        HDC screen = GetDC(nullptr);
+        dpiX = GetDeviceCaps(screen, LOGPIXELSX);
+        dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+
+    // Runs the window; `shown` runs from its message loop once it is shown,
+    // and the window is closed after it unless it closed it itself.
+    int RunWith(std::function<void()> shown)
+    {
+        events.onLoad = [this, shown](platform::Window&) {
+            form = GetParent(Hwnd(u"Command1"));
+            Later([this, shown] {
+                shown();
+                if (IsWindow(form)) PostMessageW(form, WM_CLOSE, 0, 0);
+            });
+        };
+        return runtime->Run(Form(), events);
+    }
+
+    HWND Hwnd(std::u16string_view name) const
+    {
+        const platform::ControlCollection* controls = events.window->Controls();
+        for (std::int16_t i = 0; i < *controls->Count(); ++i) {
+            if (controls->Item(i)->Name() == name) return ToHwnd(controls->Item(i)->hWnd().value());
+        }
+        return nullptr;
+    }
+
+    // The control's rectangle in the form's client area, as described.
+    RECT Described(const platform::ControlDescription& c) const
+    {
+        return {MulDiv(c.left, dpiX, 1440), MulDiv(c.top, dpiY, 1440),
+                MulDiv(c.left + c.width, dpiX, 1440), MulDiv(c.top + c.height, dpiY, 1440)};
+    }
+    POINT ScreenCentre(const platform::ControlDescription& c) const
+    {
+        const RECT r = Described(c);
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(form, &p);
+        return p;
+    }
+
+    std::unique_ptr<platform::Runtime> runtime;
+    Events events;
+    HWND form = nullptr;
+    int dpiX = 96;
+    int dpiY = 96;
+};
+
+TEST_F(Win32Window, BuildsEachDescribedControlAsAChildWindowInStoredOrder)
+{
+    RunWith([this] {
+        const platform::ControlCollection* controls = events.window->Controls();
+        ASSERT_EQ(controls->Count(), static_cast<std::int32_t>(Form().controls.size()));
+        std::vector<HWND> seen;
+        for (std::int16_t i = 0; i < *controls->Count(); ++i) {
+            const platform::ControlDescription& c = Form().controls[static_cast<std::size_t>(i)];
+            SCOPED_TRACE(Narrow(c.name));
+            const platform::Control* control = controls->Item(i);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(control->Name(), c.name);
+            if (c.kind == ControlKind::Label) {
+                EXPECT_EQ(control->hWnd(), std::nullopt);
+                continue;
+            }
+            const HWND window = ToHwnd(control->hWnd().value());
+            ASSERT_TRUE(IsWindow(window));
+            EXPECT_EQ(GetParent(window), form);
+            for (const HWND other : seen) EXPECT_NE(window, other);
+            seen.push_back(window);
+
+            RECT r;
+            GetWindowRect(window, &r);
+            MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+            const RECT expected = Described(c);
+            EXPECT_EQ(r.left, expected.left);
+            EXPECT_EQ(r.top, expected.top);
+            EXPECT_EQ(r.right, expected.right);
+            EXPECT_EQ(r.bottom, expected.bottom);
+        }
+        EXPECT_EQ(controls->Item(static_cast<std::int16_t>(Form().controls.size())), nullptr);
+        EXPECT_EQ(controls->Item(-1), nullptr);
+    });
+}
+
+struct KindCase {
+    const char* control;
+    const wchar_t* windowClass;
+    LONG styleSet;
+    LONG styleClear;
+};
+
+TEST_F(Win32Window, EachKindIsTheMatchingStandardControl)
+{
+    const KindCase cases[] = {
+        {"Command1", L"Button", BS_PUSHBUTTON | WS_TABSTOP, BS_CHECKBOX},
+        {"Command2", L"Button", BS_PUSHBUTTON | WS_TABSTOP, BS_CHECKBOX},
+        {"Check1", L"Button", BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+        {"Text1", L"Edit", ES_AUTOHSCROLL | WS_TABSTOP, ES_MULTILINE | WS_HSCROLL | WS_VSCROLL},
+        // No vertical bar, and no wrapping: lines scroll sideways. Without
+        // ES_AUTOVSCROLL the log would take only as many lines as it shows.
+        {"txtEventLog", L"Edit",
+         ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_TABSTOP,
+         WS_VSCROLL | ES_READONLY},
+        {"Picture1", platform::win32::kPictureBoxClassName, WS_TABSTOP, 0},
+    };
+    RunWith([&] {
+        for (const KindCase& k : cases) {
+            SCOPED_TRACE(k.control);
+            const std::u16string name(k.control, k.control + std::strlen(k.control));
+            const HWND window = Hwnd(name);
+            EXPECT_EQ(_wcsicmp(ClassOf(window).c_str(), k.windowClass), 0);
+            const LONG style = GetWindowLongW(window, GWL_STYLE);
+            EXPECT_EQ(style & k.styleSet, k.styleSet);
+            EXPECT_EQ(style & k.styleClear, 0);
+        }
+        EXPECT_EQ(SendMessageW(Hwnd(u"Check1"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    });
+}
+
+TEST_F(Win32Window, OpensCentredWithItsCaptionClientSizeAndIcons)
+{
+    RunWith([this] {
+        EXPECT_TRUE(IsWindowVisible(form));
+        RECT client;
+        GetClientRect(form, &client);
+        EXPECT_EQ(client.right, MulDiv(Form().clientWidth, dpiX, 1440));
+        EXPECT_EQ(client.bottom, MulDiv(Form().clientHeight, dpiY, 1440));
+        RECT frame;
+        GetWindowRect(form, &frame);
+        EXPECT_NEAR((frame.left + frame.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+        EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+        wchar_t caption[128] = {};
+        GetWindowTextW(form, caption, 128);
+        EXPECT_EQ(Narrow(std::u16string(caption, caption + wcslen(caption))),
+                  Narrow(Form().caption));
+        EXPECT_NE(SendMessageW(form, WM_GETICON, ICON_BIG, 0), 0);
+        EXPECT_NE(SendMessageW(form, WM_GETICON, ICON_SMALL, 0), 0);
+    });
+}
+
+TEST_F(Win32Window, HitTestFindsControlsButNeverLabels)
+{
+    RunWith([this] {
+        for (const platform::ControlDescription& c : Form().controls) {
+            SCOPED_TRACE(Narrow(c.name));
+            const POINT centre = ScreenCentre(c);
+            ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+            platform::Point pointer;
+            ASSERT_TRUE(runtime->GetCursorPos(pointer));
+            EXPECT_EQ(pointer.x, centre.x);
+            EXPECT_EQ(pointer.y, centre.y);
+            const HWND expected = c.kind == ControlKind::Label ? form : Hwnd(c.name);
+            EXPECT_EQ(runtime->WindowFromPoint(pointer.x, pointer.y),
+                      static_cast<Handle>(reinterpret_cast<std::uintptr_t>(expected)));
+        }
+    });
+}
+
+TEST_F(Win32Window, TextBoxesReadBackWithCrLfAndAppendAtTheEnd)
+{
+    RunWith([this] {
+        platform::Window& w = *events.window;
+        EXPECT_EQ(w.Text(u"Text1"), u"Text1");
+        EXPECT_EQ(w.Text(u"txtEventLog"), u"");
+        EXPECT_EQ(w.Text(u"Label1"), DescriptionOf(u"Label1").text);
+
+        w.AppendText(u"txtEventLog", u"MouseOver: Command1\r\n");
+        w.AppendText(u"txtEventLog", u"MouseExit: Command1\r\n");
+        EXPECT_EQ(w.Text(u"txtEventLog"), u"MouseOver: Command1\r\nMouseExit: Command1\r\n");
+
+        // Typed text stays, and the next line follows it on the same line.
+        w.SetText(u"txtEventLog", u"typed");
+        SendMessageW(Hwnd(u"txtEventLog"), EM_SETSEL, 0, 0);
+        w.AppendText(u"txtEventLog", u"MouseOver: Text1\r\n");
+        EXPECT_EQ(w.Text(u"txtEventLog"), u"typedMouseOver: Text1\r\n");
+
+        w.SetText(u"Text1", u"changed");
+        EXPECT_EQ(w.Text(u"Text1"), u"changed");
+    });
+}
+
+TEST_F(Win32Window, EventLogNeverStopsGrowing)
+{
+    RunWith([this] {
+        platform::Window& w = *events.window;
+        // Long lines keep it quick; past the 30000 characters that an edit
+        // control takes by default.
+        const std::u16string line = std::u16string(2000, u'x') + u"\r\n";
+        const std::size_t lines = 40000 / line.size() + 1;
+        for (std::size_t i = 0; i < lines; ++i) w.AppendText(u"txtEventLog", line);
+        const std::u16string text = w.Text(u"txtEventLog");
+        EXPECT_EQ(text.size(), lines * line.size());
+        EXPECT_EQ(text.substr(text.size() - line.size()), line);
+    });
+}
+
+TEST_F(Win32Window, TabMovesTheFocusInTabOrder)
+{
+    const std::pair<std::u16string_view, std::u16string_view> steps[] = {
+        {u"Command1", u"Command2"}, {u"Command2", u"txtEventLog"}, {u"Text1", u"Check1"},
+        {u"Check1", u"Picture1"},   {u"Picture1", u"Command1"},
+    };
+    RunWith([&] {
+        SetForegroundWindow(form);
+        for (const auto& [from, to] : steps) {
+            SCOPED_TRACE(Narrow(from));
+            SetFocus(Hwnd(from));
+            ASSERT_EQ(GetFocus(), Hwnd(from));
+            PostMessageW(Hwnd(from), WM_KEYDOWN, VK_TAB, 0);
+            runtime->PumpPendingEvents(std::chrono::microseconds(0));
+            EXPECT_EQ(GetFocus(), Hwnd(to)) << Narrow(to);
+        }
+    });
+}
+
+TEST_F(Win32Window, OnlyTheCommandButtonsReportClicks)
+{
+    RunWith([this] {
+        for (const auto* name : {u"Command1", u"Check1", u"Text1", u"Command2"}) {
+            SendMessageW(Hwnd(name), BM_CLICK, 0, 0);
+        }
+        EXPECT_EQ(SendMessageW(Hwnd(u"Check1"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    });
+    EXPECT_EQ(events.log,
+              (std::vector<std::string>{"Load", "Click Command1", "Click Command2", "Unload"}));
+}
+
+TEST_F(Win32Window, PictureBoxShowsTheImage)
+{
+    RunWith([this] {
+        const HWND picture = Hwnd(u"Picture1");
+        RedrawWindow(picture, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC dc = GetDC(picture);
+        const COLORREF background = GetSysColor(COLOR_BTNFACE);
+        int differing = 0;
+        for (int y = 5; y < 100; y += 10) {
+            for (int x = 5; x < 100; x += 10) differing += GetPixel(dc, x, y) != background;
+        }
+        ReleaseDC(picture, dc);
+        EXPECT_GT(differing, 10);
+    });
+}
+
+TEST_F(Win32Window, ClosingUnloadsOnceDestroysTheWindowAndEndsRun)
+{
+    EXPECT_EQ(RunWith([this] { SendMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0); }), 0);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"Load", "Unload"}));
+    EXPECT_FALSE(IsWindow(form));
+    // A poll that is still finishing its pass finds no controls and writes nowhere.
+    EXPECT_EQ(events.window->Controls(), nullptr);
+    events.window->AppendText(u"txtEventLog", u"MouseExit: Command1\r\n");
+    EXPECT_EQ(events.window->Text(u"txtEventLog"), u"");
+}
+
+// As when Stop, Start again and the close box are pressed while polling: each
+// click runs nested in the pump of the one before, and Run ends only once the
+// outermost handler has returned.
+TEST_F(Win32Window, HandlersRunNestedInAPumpingHandlerAndCloseEndsRunAfterIt)
+{
+    int depth = 0;
+    bool outermostReturned = false;
+    events.onClick = [&](std::u16string_view control) {
+        if (control != u"Command1") return;
+        const int mine = ++depth;
+        events.log.push_back("pumping " + std::to_string(mine));
+        if (mine == 1) {
+            PostMessageW(Hwnd(u"Command1"), BM_CLICK, 0, 0);
+        } else {
+            PostMessageW(form, WM_CLOSE, 0, 0);
+        }
+        for (int i = 0; i < 200 && !events.unloaded; ++i) {
+            runtime->PumpPendingEvents(std::chrono::milliseconds(20));
+        }
+        // The pass in progress still finishes after the window is gone.
+        runtime->PumpPendingEvents(std::chrono::milliseconds(20));
+        events.log.push_back("returned " + std::to_string(mine));
+        outermostReturned = mine == 1;
+    };
+    events.onLoad = [&](platform::Window&) {
+        form = GetParent(Hwnd(u"Command1"));
+        PostMessageW(Hwnd(u"Command1"), BM_CLICK, 0, 0);
+    };
+    EXPECT_EQ(runtime->Run(Form(), events), 0);
+    EXPECT_TRUE(outermostReturned);
+    EXPECT_EQ(events.log,
+              (std::vector<std::string>{"Load", "Click Command1", "pumping 1", "Click Command1",
+                                        "pumping 2", "Unload", "returned 2", "returned 1"}));
+}
+
+// A window of its own for the pump's messages.
+class Win32Pump : public ::testing::Test {
+protected:
+    static constexpr UINT kNote = WM_APP + 1;
+
+    void SetUp() override
+    {
+        runtime = platform::OpenRuntime(0, nullptr);
+        ASSERT_NE(runtime, nullptr);
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &Procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"Win32PumpTest";
+        RegisterClassW(&windowClass);
+        window = CreateWindowW(L"Win32PumpTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window, nullptr);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    void TearDown() override { DestroyWindow(window); }
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<Win32Pump*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self != nullptr && message == kNote) {
+            self->notes.push_back(static_cast<int>(wParam));
+            if (self->onNote) self->onNote(static_cast<int>(wParam));
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    std::unique_ptr<platform::Runtime> runtime;
+    HWND window = nullptr;
+    std::vector<int> notes;
+    std::function<void(int)> onNote;
+};
+
+TEST_F(Win32Pump, RunsEveryPendingMessageThenReturns)
+{
+    for (int i = 1; i <= 3; ++i) PostMessageW(window, kNote, static_cast<WPARAM>(i), 0);
+    runtime->PumpPendingEvents(std::chrono::microseconds(0));
+    EXPECT_EQ(notes, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Win32Pump, AHandlerMayPumpAgain)
+{
+    onNote = [this](int note) {
+        if (note != 1) return;
+        PostMessageW(window, kNote, 2, 0);
+        runtime->PumpPendingEvents(std::chrono::microseconds(0));
+        notes.push_back(-1);
+    };
+    PostMessageW(window, kNote, 1, 0);
+    runtime->PumpPendingEvents(std::chrono::microseconds(0));
+    EXPECT_EQ(notes, (std::vector<int>{1, 2, -1}));
+}
+
+TEST_F(Win32Pump, AMessageFromAnotherThreadEndsTheSleepEarly)
+{
+    std::thread poster([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PostMessageW(window, kNote, 7, 0);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    runtime->PumpPendingEvents(std::chrono::seconds(20));
+    const auto slept = std::chrono::steady_clock::now() - start;
+    poster.join();
+    EXPECT_EQ(notes, std::vector<int>{7});
+    EXPECT_LT(slept, std::chrono::seconds(10));
+}
+
+TEST(Win32Clock, CountsSecondsSinceLocalMidnightWithAFraction)
+{
+    const auto runtime = platform::OpenRuntime(0, nullptr);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const double expected = now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond;
+    const float first = runtime->SecondsSinceMidnight();
+    if (expected > 86'390.0) GTEST_SKIP() << "too close to midnight";
+    EXPECT_NEAR(first, expected, 1.5);
+    Sleep(60);
+    const float second = runtime->SecondsSinceMidnight();
+    EXPECT_GT(second - first, 0.02f);
+    EXPECT_LT(second - first, 1.0f);
+}
+
+using DllFunction = int WINAPI();
+
+TEST(LateBinding, LoadsNothingBeforeTheFirstCall)
+{
+    // A system DLL that nothing else here loads.
+    platform::win32::LateBound<DllFunction> function(L"dciman32.dll", "DCIOpenProvider");
+    EXPECT_EQ(GetModuleHandleW(L"dciman32.dll"), nullptr);
+    EXPECT_NE(function.get(), nullptr);
+    EXPECT_NE(GetModuleHandleW(L"dciman32.dll"), nullptr);
+}
+
+struct BindCase {
+    const char* what;
+    const wchar_t* module;
+    const char* name;
+    bool binds;
+};
+
+class LateBindingByName : public ::testing::TestWithParam<BindCase> {};
+
+TEST_P(LateBindingByName, BindsOnlyANameTheModuleExports)
+{
+    const BindCase& c = GetParam();
+    platform::win32::LateBound<DllFunction> function(c.module, c.name);
+    EXPECT_EQ(function.get() != nullptr, c.binds);
+    // The first answer holds.
+    EXPECT_EQ(function.get() != nullptr, c.binds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Win32, LateBindingByName,
+    ::testing::Values(BindCase{"KnownName", L"user32.dll", "GetCursorPos", true},
+                      BindCase{"UnknownName", L"user32.dll", "GetCursorPosition", false},
+                      BindCase{"UnknownModule", L"no-such-module.dll", "GetCursorPos", false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
