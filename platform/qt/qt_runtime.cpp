@@ -41,6 +41,30 @@ bool WaylandPluginInstalled()
     return !platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty();
 }
 
+// Set once the runtime opens, for the message handler, which takes no state.
+std::string lostConnectionLine;
+
+[[noreturn]] void EndForLostConnection()
+{
+    std::fputs(lostConnectionLine.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+QtMessageHandler qtHandler = nullptr;
+
+// Qt meets a lost X server on several paths, and on some of them Xlib adds
+// lines of its own before Qt exits; one line, then the end, is ours to give.
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("The X11 connection broke"))) EndForLostConnection();
+    if (qtHandler != nullptr) {
+        qtHandler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
 bool Set(const char* variable)
 {
     const char* value = std::getenv(variable);
@@ -52,6 +76,8 @@ public:
     QtRuntime(int argc, char** argv, std::string programName)
         : argc_(argc), programName_(std::move(programName))
     {
+        lostConnectionLine = programName_ + ": lost the connection to the X server\n";
+        qtHandler = qInstallMessageHandler(FilterQtMessages);
         // Controls made native must not drag their siblings along: the labels
         // stay windowless, as the hit test must not find them.
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
@@ -144,10 +170,7 @@ private:
 
     void CheckConnection(const X11Pointer& pointer)
     {
-        if (!pointer.ConnectionLost()) return;
-        std::fprintf(stderr, "%s: lost the connection to the X server\n", programName_.c_str());
-        std::fflush(stderr);
-        std::_Exit(1);
+        if (pointer.ConnectionLost()) EndForLostConnection();
     }
 
     int argc_;

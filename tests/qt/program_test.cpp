@@ -197,7 +197,9 @@ TEST(Program, LosingTheXServerEndsItWithOneLine)
     ASSERT_TRUE(code);
     EXPECT_NE(*code, 0);
     EXPECT_LT(*code, 128) << "ended by a signal";
-    EXPECT_EQ(program.StderrLines().size(), 1u);
+    const auto lines = program.StderrLines();
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("X server"), std::string::npos) << lines[0];
 }
 
 }  // namespace
