@@ -3,7 +3,7 @@
 export WINEARCH=win32
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/mouseover-wine.XXXXXX")
 export WINEPREFIX
 

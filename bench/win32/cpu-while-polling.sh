@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# CPU time of the Windows program while it polls with the pointer resting on
+# a control, under Wine on a private Xvfb: the program's process and the
+# wineserver together must stay at or below 1% of one core.
+# Also shown: the wineserver's time over as long before the program starts,
+# which Wine's own services (its HID bus driver above all) cost.
+# Usage: bench/win32/cpu-while-polling.sh [SECONDS]   (default 30, at least 5)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+seconds=${1:-30}
+((seconds >= 5)) || { echo "measure for 5 seconds or more" >&2; exit 2; }
+build=build/win32
+
+if [[ ${MOUSEOVER_BENCH_INSIDE:-} != 1 ]]; then
+    mkdir -p "$build/host"
+    cmake -S . -B "$build" --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+    cmake --build "$build" -j"$(nproc)" --target MouseOverTest mouseover_win32_probe >/dev/null
+    cc -O2 -Wall -Wextra -Wpedantic -o "$build/host/xtest_pointer" tests/win32/xtest_pointer.c \
+        -lXtst -lX11
+    MOUSEOVER_BENCH_INSIDE=1 exec scripts/with-xvfb.sh "$0" "$seconds"
+fi
+
+source scripts/win32-prefix.sh
+probe=$build/tests/win32/mouseover_win32_probe.exe
+
+# utime + stime of one process, in clock ticks.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+wineserver_pid() {
+    local p
+    for p in /proc/[0-9]*; do
+        [[ $(cat "$p/comm" 2>/dev/null) == wineserver* ]] || continue
+        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            { echo "${p#/proc/}"; return; }
+    done
+}
+
+server=$(wineserver_pid)
+[[ -n $server ]] || { echo "no wineserver found for the prefix" >&2; exit 1; }
+baseline_before=$(ticks "$server")
+sleep "$seconds"
+baseline=$(($(ticks "$server") - baseline_before))
+
+wine "$build/app/MouseOverTest.exe" </dev/null >/dev/null 2>&1 &
+program=$!
+trap 'kill $program 2>/dev/null; win32_prefix_cleanup' EXIT
+
+read -r x y < <(wine "$probe" places </dev/null | tr -d '\r' | awk '$1 == "Command1" { print $2, $3 }')
+"$build/host/xtest_pointer" click "$x" "$y"
+wine "$probe" log 1 20 </dev/null | grep -q "MouseOver: Command1" ||
+    { echo "polling did not start" >&2; exit 1; }
+sleep 1
+
+hz=$(getconf CLK_TCK)
+program_before=$(ticks "$program")
+server_before=$(ticks "$server")
+start=$(date +%s%N)
+sleep "$seconds"
+program_after=$(ticks "$program")
+server_after=$(ticks "$server")
+elapsed=$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN { print (b - a) / 1e9 }')
+
+wine "$probe" close </dev/null
+wait "$program" || true
+
+awk -v hz="$hz" -v t="$elapsed" -v p=$((program_after - program_before)) \
+    -v s=$((server_after - server_before)) -v b="$baseline" 'BEGIN {
+    printf "polling, pointer resting on Command1, %.1f s:\n", t
+    printf "  MouseOverTest.exe  %5.2f%% of one core (%d ticks of 1/%d s)\n", 100 * p / hz / t, p, hz
+    printf "  wineserver         %5.2f%% of one core (%d ticks)\n", 100 * s / hz / t, s
+    printf "  together           %5.2f%% of one core (limit 1%%)\n", 100 * (p + s) / hz / t
+    printf "  (wineserver before the program started: %.2f%%, %d ticks)\n", 100 * b / hz / t, b
+    exit (100 * (p + s) / hz / t > 1.0)
+}'
