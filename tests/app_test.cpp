@@ -56,75 +56,89 @@ void Close(Session& s, double at)
     s.Act(at, [](ms::ScriptedWindowSystem& system) { system.Close(); });
 }
 
-TEST(TestWindow, TypicalRunLogsEveryControlWithAWindowAndNoLabel)
+// What the user does at a given millisecond: the pointer goes to a control
+// (or "background"), a button is clicked, or text is typed into the log.
+struct UserStep {
+    double at;
+    enum { Point, Click, Type } what;
+    std::u16string target;
+};
+
+struct RunCase {
+    std::string name;
+    std::vector<UserStep> steps;  // the window is closed after the last
+    std::string log;
+    friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UserSession : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(UserSession, LogsOneLinePerEvent)
 {
     Session s;
-    s.Pointer(0, u"Command1");
-    Click(s, 10, u"Command1");
-    s.Pointer(150, u"Label1");
-    s.Pointer(350, u"Label2");
-    s.Pointer(550, u"Text1");
-    s.Pointer(750, u"Check1");
-    s.Pointer(950, u"Picture1");
-    s.Pointer(1150, u"background");
-    s.Pointer(1350, u"txtEventLog");
-    s.Pointer(1550, u"Command2");
-    Click(s, 1650, u"Command2");
-    Close(s, 2000);
+    for (const UserStep& step : GetParam().steps) {
+        switch (step.what) {
+            case UserStep::Point:
+                s.Pointer(step.at, step.target);
+                break;
+            case UserStep::Click:
+                Click(s, step.at, step.target);
+                break;
+            case UserStep::Type:
+                s.Act(step.at,
+                      [text = step.target](auto& system) { system.Type(u"txtEventLog", text); });
+                break;
+        }
+    }
+    Close(s, GetParam().steps.back().at + 400);
 
     EXPECT_EQ(s.Run(), 0);
-    EXPECT_EQ(s.Log(),
-              "MouseOver: Command1\r\nMouseExit: Command1\r\n"
-              "MouseOver: Text1\r\nMouseExit: Text1\r\n"
-              "MouseOver: Check1\r\nMouseExit: Check1\r\n"
-              "MouseOver: Picture1\r\nMouseExit: Picture1\r\n"
-              "MouseOver: txtEventLog\r\nMouseExit: txtEventLog\r\n"
-              "MouseOver: Command2\r\n");
+    EXPECT_EQ(s.Log(), GetParam().log);
 }
 
-TEST(TestWindow, StartPressedTwiceNestsAndOneStopEndsBoth)
-{
-    Session s;
-    s.Pointer(0, u"Command1");
-    Click(s, 10, u"Command1");
-    Click(s, 250, u"Command1");
-    s.Pointer(400, u"Command2");
-    Click(s, 500, u"Command2");
-    Close(s, 900);
-
-    EXPECT_EQ(s.Run(), 0);
-    EXPECT_EQ(s.Log(),
-              "MouseOver: Command1\r\nMouseOver: Command1\r\n"
-              "MouseExit: Command1\r\nMouseOver: Command2\r\n");
-}
-
-TEST(TestWindow, StopWhileIdleChangesNothingAndStartStillWorks)
-{
-    Session s;
-    s.Pointer(0, u"Command1");
-    Click(s, 10, u"Command2");
-    Click(s, 20, u"Command1");
-    Click(s, 300, u"Command2");
-    s.Pointer(500, u"Text1");
-    Close(s, 900);
-
-    EXPECT_EQ(s.Run(), 0);
-    EXPECT_EQ(s.Log(), "MouseOver: Command1\r\n");
-}
-
-TEST(TestWindow, TypedTextStaysAndTheNextLineFollowsIt)
-{
-    Session s;
-    s.Pointer(0, u"background");
-    s.Act(5, [](auto& system) { system.Type(u"txtEventLog", u"typed"); });
-    Click(s, 10, u"Command1");
-    s.Pointer(150, u"Check1");
-    Click(s, 300, u"Command2");
-    Close(s, 500);
-
-    EXPECT_EQ(s.Run(), 0);
-    EXPECT_EQ(s.Log(), "typedMouseOver: Check1\r\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    TestWindow, UserSession,
+    ::testing::Values(RunCase{"TypicalRunLogsEveryControlWithAWindowAndNoLabel",
+                              {{0, UserStep::Point, u"Command1"},
+                               {10, UserStep::Click, u"Command1"},
+                               {150, UserStep::Point, u"Label1"},
+                               {350, UserStep::Point, u"Label2"},
+                               {550, UserStep::Point, u"Text1"},
+                               {750, UserStep::Point, u"Check1"},
+                               {950, UserStep::Point, u"Picture1"},
+                               {1150, UserStep::Point, u"background"},
+                               {1350, UserStep::Point, u"txtEventLog"},
+                               {1550, UserStep::Point, u"Command2"},
+                               {1650, UserStep::Click, u"Command2"}},
+                              "MouseOver: Command1\r\nMouseExit: Command1\r\n"
+                              "MouseOver: Text1\r\nMouseExit: Text1\r\n"
+                              "MouseOver: Check1\r\nMouseExit: Check1\r\n"
+                              "MouseOver: Picture1\r\nMouseExit: Picture1\r\n"
+                              "MouseOver: txtEventLog\r\nMouseExit: txtEventLog\r\n"
+                              "MouseOver: Command2\r\n"},
+                      RunCase{"StartPressedTwiceNestsAndOneStopEndsBoth",
+                              {{0, UserStep::Point, u"Command1"},
+                               {10, UserStep::Click, u"Command1"},
+                               {250, UserStep::Click, u"Command1"},
+                               {400, UserStep::Point, u"Command2"},
+                               {500, UserStep::Click, u"Command2"}},
+                              "MouseOver: Command1\r\nMouseOver: Command1\r\n"
+                              "MouseExit: Command1\r\nMouseOver: Command2\r\n"},
+                      RunCase{"StopWhileIdleChangesNothingAndStartStillWorks",
+                              {{0, UserStep::Point, u"Command1"},
+                               {10, UserStep::Click, u"Command2"},
+                               {20, UserStep::Click, u"Command1"},
+                               {300, UserStep::Click, u"Command2"},
+                               {500, UserStep::Point, u"Text1"}},
+                              "MouseOver: Command1\r\n"},
+                      RunCase{"TypedTextStaysAndTheNextLineFollowsIt",
+                              {{0, UserStep::Point, u"background"},
+                               {5, UserStep::Type, u"typed"},
+                               {10, UserStep::Click, u"Command1"},
+                               {150, UserStep::Point, u"Check1"},
+                               {300, UserStep::Click, u"Command2"}},
+                              "typedMouseOver: Check1\r\n"}),
+    [](const auto& info) { return info.param.name; });
 
 struct CloseCase {
     std::string name;

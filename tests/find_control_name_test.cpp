@@ -43,6 +43,14 @@ platform::Handle Typical(ms::ScriptedForm& form, std::u16string_view wanted)
     return form.control(wanted).handle.value_or(platform::kNoWindow);
 }
 
+// Typical, with Text1 made to report Command1's handle too.
+platform::Handle SharedByCommand1AndText1(ms::ScriptedForm& form)
+{
+    const platform::Handle shared = Typical(form, u"Command1");
+    form.control(u"Text1").handle = shared;
+    return shared;
+}
+
 class Lookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(Lookup, WalksTheCollectionInOrderUpToTheFirstMatch)
@@ -99,36 +107,32 @@ INSTANTIATE_TEST_SUITE_P(
                    {5, 4}},
         LookupCase{"EarlierOfTwoControlsWithOneHandleWins",
                    [](auto&, auto& f) {
-                       const platform::Handle shared = Typical(f, u"Command1");
+                       const platform::Handle shared = SharedByCommand1AndText1(f);
                        Add(f, u"Twin").handle = shared;
-                       f.control(u"Text1").handle = shared;
                        return shared;
                    },
                    "Command1",
                    {4, 3}},
         LookupCase{"UnreadableNameEndsTheWalk",
                    [](auto&, auto& f) {
-                       const platform::Handle shared = Typical(f, u"Command1");
+                       const platform::Handle shared = SharedByCommand1AndText1(f);
                        f.control(u"Command1").faults.name = true;
-                       f.control(u"Text1").handle = shared;
                        return shared;
                    },
                    "None",
                    {4, 3}},
         LookupCase{"UnobtainableControlIsPassedOver",
                    [](auto&, auto& f) {
-                       const platform::Handle shared = Typical(f, u"Command1");
+                       const platform::Handle shared = SharedByCommand1AndText1(f);
                        f.control(u"Command1").faults.item = true;
-                       f.control(u"Text1").handle = shared;
                        return shared;
                    },
                    "Text1",
                    {6, 5}},
         LookupCase{"UnreadableHandleIsPassedOver",
                    [](auto&, auto& f) {
-                       const platform::Handle shared = Typical(f, u"Command1");
+                       const platform::Handle shared = SharedByCommand1AndText1(f);
                        f.control(u"Command1").faults.hWnd = true;
-                       f.control(u"Text1").handle = shared;
                        return shared;
                    },
                    "Text1",
