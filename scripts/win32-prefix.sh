@@ -3,12 +3,14 @@
 export WINEARCH=win32
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
+export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/mouseover-wine.XXXXXX")
 export WINEPREFIX
 
 win32_prefix_cleanup() {
     wineserver -k </dev/null >/dev/null 2>&1 || true
+    # The server writes the registry back as it ends; let it finish first.
+    timeout 60 wineserver -w </dev/null >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
 }
 trap win32_prefix_cleanup EXIT
