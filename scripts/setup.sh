@@ -42,6 +42,7 @@ if ! command -v apt-get >/dev/null; then
 fi
 
 echo "setup: installing ${missing[*]}" >&2
+log=$(mktemp -t mouseover-setup.XXXXXX)
 {
     if $need_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
         "${sudo[@]}" dpkg --add-architecture i386
@@ -49,8 +50,9 @@ echo "setup: installing ${missing[*]}" >&2
     "${sudo[@]}" apt-get update -qq &&
         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
             "${missing[@]}"
-} >/tmp/mouseover-setup.log 2>&1 || {
-    echo "setup: installing ${missing[*]} failed; see /tmp/mouseover-setup.log" >&2
-    tail -n 20 /tmp/mouseover-setup.log >&2
+} >"$log" 2>&1 || {
+    echo "setup: installing ${missing[*]} failed; see $log" >&2
+    tail -n 20 "$log" >&2
     exit 1
 }
+rm -f "$log"

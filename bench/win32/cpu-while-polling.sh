@@ -45,7 +45,7 @@ baseline=$(($(ticks "$server") - baseline_before))
 
 wine "$build/app/MouseOverTest.exe" </dev/null >/dev/null 2>&1 &
 program=$!
-trap 'kill $program 2>/dev/null; win32_prefix_cleanup' EXIT
+trap 'kill $program 2>/dev/null || true; win32_prefix_cleanup' EXIT
 
 read -r x y < <(wine "$probe" places </dev/null | tr -d '\r' | awk '$1 == "Command1" { print $2, $3 }')
 "$build/host/xtest_pointer" click "$x" "$y"
