@@ -20,7 +20,7 @@ namespace platform::qt {
 namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
-constexpr int kFontPointSize = 8;
+constexpr double kFontPointSize = 7.5;
 
 QString ToQString(std::u16string_view text)
 {
@@ -114,7 +114,7 @@ QtWindow::QtWindow(const FormDescription& form, FormEvents& events, std::functio
     setWindowTitle(ToQString(form.caption));
     // The size the layout was drawn for; larger default fonts clip the labels.
     QFont font = this->font();
-    font.setPointSize(kFontPointSize);
+    font.setPointSizeF(kFontPointSize);
     setFont(font);
     if (!form.icon.empty()) setWindowIcon(QIcon(ResourcePath(form.icon)));
 
