@@ -240,12 +240,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     qt_testing::XClient::InitThreads();
-    qt_testing::PrivateXvfb xvfb;
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    std::string runtimeDir =
-        (std::filesystem::temp_directory_path() / "mouseover-qt-XXXXXX").string();
-    if (mkdtemp(runtimeDir.data()) != nullptr) setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    const qt_testing::PrivateDisplay display;
 
     int result = 1;
     {
@@ -258,7 +253,6 @@ int main(int argc, char** argv)
             result = opened->Run(app::frmMouseOverTest::Description(), harness);
         }
     }
-    std::filesystem::remove_all(runtimeDir);
     benchmark::Shutdown();
     return result;
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -56,6 +58,23 @@ void PrivateXvfb::Kill()
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+PrivateDisplay::PrivateDisplay()
+    : runtimeDir_((std::filesystem::temp_directory_path() / "mouseover-qt-XXXXXX").string())
+{
+    setenv("DISPLAY", xvfb_.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    if (mkdtemp(runtimeDir_.data()) != nullptr) {
+        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+    } else {
+        runtimeDir_.clear();
+    }
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    if (!runtimeDir_.empty()) std::filesystem::remove_all(runtimeDir_);
 }
 
 }  // namespace qt_testing

@@ -26,4 +26,19 @@ private:
     std::string display_;
 };
 
+// Points this process at a private Xvfb, and at a runtime directory of its
+// own, for as long as it lives.
+class PrivateDisplay {
+public:
+    PrivateDisplay();
+    ~PrivateDisplay();
+
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+private:
+    PrivateXvfb xvfb_;
+    std::string runtimeDir_;
+};
+
 }  // namespace qt_testing
