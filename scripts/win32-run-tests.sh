@@ -8,6 +8,8 @@ build=$1
 pointer=$2
 
 source scripts/win32-prefix.sh
+# Keeps Wine's desktop up from one test to the next; the prefix's cleanup ends it.
+wine "$build/tests/win32/mouseover_win32_probe.exe" hold </dev/null >/dev/null 2>&1 &
 
 echo "-- unit tests"
 ctest --test-dir "$build" --output-on-failure -LE display -j"$(nproc)" </dev/null

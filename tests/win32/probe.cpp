@@ -6,6 +6,7 @@
 //                           the time is up, exactly as the control holds it
 //   probe close             what the window's close box does
 //   probe facts EXE         caption, client size, centring, version and icon
+//   probe hold              keeps a hidden window until killed
 //
 // It finds the window by its class and caption and the controls by where the
 // demo window's description puts them.
@@ -279,6 +280,20 @@ int Facts(const wchar_t* exe)
     return 0;
 }
 
+// Wine ends its desktop process soon after the last window on it goes, and on
+// a small machine the next program to open a window then waits some 10 s for
+// a new one. A hidden window keeps the desktop up between tests; being hidden,
+// no hit test ever finds it.
+int Hold()
+{
+    HWND window = CreateWindowExW(0, L"STATIC", L"probe hold", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window == nullptr) return 1;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -290,6 +305,7 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"close" && argc == 2) return Close();
     if (command == L"facts" && argc == 3) return Facts(argv[2]);
-    std::fprintf(stderr, "usage: probe places | log LINES SECONDS | close | facts EXE\n");
+    if (command == L"hold" && argc == 2) return Hold();
+    std::fprintf(stderr, "usage: probe places | log LINES SECONDS | close | facts EXE | hold\n");
     return 2;
 }
