@@ -1,4 +1,5 @@
 #include <limits>
+#include <utility>
 
 #include "detector/clsMouseOver.h"
 
@@ -41,9 +42,8 @@ std::u16string clsMouseOver::FindControlName(const platform::Form* frmForm,
             // The matching control is fetched again for its name; if that
             // fails, the walk ends all the same.
             control = controlAt(static_cast<std::int16_t>(index));
-            if (const std::optional<std::u16string> name =
-                    control ? control->Name() : std::nullopt) {
-                result = *name;
+            if (std::optional<std::u16string> name = control ? control->Name() : std::nullopt) {
+                result = std::move(*name);
             }
             break;
         }

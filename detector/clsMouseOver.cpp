@@ -20,6 +20,16 @@ std::shared_ptr<clsMouseOver> clsMouseOver::Create(platform::WindowSystem& windo
     return std::shared_ptr<clsMouseOver>(new clsMouseOver(windowSystem));
 }
 
+// A listener's failure is its own: the loop goes on as after a normal return.
+template <typename Event>
+void clsMouseOver::Raise(Event event) noexcept
+{
+    try {
+        if (listener_ != nullptr) event(*listener_);
+    } catch (...) {
+    }
+}
+
 void clsMouseOver::StartPolling(const platform::Form& frmPassedForm,
                                 const std::int32_t& lInterval) noexcept
 {
@@ -32,7 +42,7 @@ void clsMouseOver::StartPolling(const platform::Form& frmPassedForm,
 
     bStopPolling = false;
     lLastHwnd = platform::kNoWindow;
-    RaisePollingStarted();
+    Raise([](clsMouseOverEvents& l) { l.PollingStarted(); });
 
     while (!bStopPolling) {
         WaitFrom(windowSystem_.SecondsSinceMidnight(), lInterval);
@@ -48,18 +58,18 @@ void clsMouseOver::StartPolling(const platform::Form& frmPassedForm,
             continue;
         }
         if (lLastHwnd != platform::kNoWindow) {
-            RaiseMouseExit(sControlName);
+            Raise([&](clsMouseOverEvents& l) { l.MouseExit(sControlName); });
         }
         sControlName = FindControlName(&frmPassedForm, hWndUnderPointer);
         if (sControlName == kNone) {
             lLastHwnd = platform::kNoWindow;
         } else {
             lLastHwnd = hWndUnderPointer;
-            RaiseMouseOver(sControlName);
+            Raise([&](clsMouseOverEvents& l) { l.MouseOver(sControlName); });
         }
     }
 
-    RaisePollingStopped();
+    Raise([](clsMouseOverEvents& l) { l.PollingStopped(); });
 }
 
 // Busy until the millisecond count reaches the start's plus the interval,
@@ -88,39 +98,6 @@ void clsMouseOver::WaitFrom(double passStart, const std::int32_t& lInterval) noe
     }
     if (!pumped) {
         windowSystem_.PumpPendingEvents(std::chrono::microseconds(0));
-    }
-}
-
-// A listener's failure is its own: the loop goes on as after a normal return.
-void clsMouseOver::RaisePollingStarted() noexcept
-{
-    try {
-        if (listener_ != nullptr) listener_->PollingStarted();
-    } catch (...) {
-    }
-}
-
-void clsMouseOver::RaisePollingStopped() noexcept
-{
-    try {
-        if (listener_ != nullptr) listener_->PollingStopped();
-    } catch (...) {
-    }
-}
-
-void clsMouseOver::RaiseMouseOver(std::u16string& sControlName) noexcept
-{
-    try {
-        if (listener_ != nullptr) listener_->MouseOver(sControlName);
-    } catch (...) {
-    }
-}
-
-void clsMouseOver::RaiseMouseExit(std::u16string& sControlName) noexcept
-{
-    try {
-        if (listener_ != nullptr) listener_->MouseExit(sControlName);
-    } catch (...) {
     }
 }
 

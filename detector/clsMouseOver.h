@@ -56,10 +56,9 @@ private:
     static std::u16string FindControlName(const platform::Form* frmForm,
                                           const platform::Handle& hWnd) noexcept;
 
-    void RaisePollingStarted() noexcept;
-    void RaisePollingStopped() noexcept;
-    void RaiseMouseOver(std::u16string& sControlName) noexcept;
-    void RaiseMouseExit(std::u16string& sControlName) noexcept;
+    // Calls `event` on the listener, if any; what the listener throws stays here.
+    template <typename Event>
+    void Raise(Event event) noexcept;
 
     platform::WindowSystem& windowSystem_;
     clsMouseOverEvents* listener_ = nullptr;

@@ -257,17 +257,17 @@ TEST(Detector, OwnerLettingGoDuringPollingLeavesTheLoopRunning)
 TEST(Detector, IntervalIsReadAtEveryTestOfTheWait)
 {
     Desk desk(platform::scripted::At(1, 0, 0));  // a fine-grained clock
-    desk.system.recordHitTests = true;
+    desk.RecordHitTests();
     std::int32_t interval = 100;
     desk.At(150, [&interval] { interval = 300; });
     desk.StopAt(700);
 
     desk.detector->StartPolling(desk.form, interval);
 
-    ASSERT_EQ(desk.system.hitTestTimes.size(), 3U);
+    ASSERT_EQ(desk.hitTestTimes.size(), 3U);
     // The wait in progress stretches to the new interval too.
-    EXPECT_NEAR(desk.system.hitTestTimes[1] - desk.t0, testing_support::Ms(400), 2500);
-    EXPECT_NEAR(desk.system.hitTestTimes[2] - desk.t0, testing_support::Ms(700), 2500);
+    EXPECT_NEAR(desk.hitTestTimes[1] - desk.t0, testing_support::Ms(400), 2500);
+    EXPECT_NEAR(desk.hitTestTimes[2] - desk.t0, testing_support::Ms(700), 2500);
 }
 
 struct FaultCase {

@@ -29,12 +29,12 @@ class PassGaps : public ::testing::TestWithParam<GapCase> {};
 TEST_P(PassGaps, FollowTheIntervalWithinTheClocksResolution)
 {
     Desk desk(GetParam().start);
-    desk.system.recordHitTests = true;
+    desk.RecordHitTests();
     desk.StopAt(3000);
 
     desk.Poll();
 
-    const auto& times = desk.system.hitTestTimes;
+    const auto& times = desk.hitTestTimes;
     ASSERT_GE(times.size(), 25U);
     for (std::size_t i = 1; i < times.size(); ++i) {
         const double gap = static_cast<double>(times[i] - times[i - 1]) / 1000.0;

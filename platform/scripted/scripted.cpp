@@ -207,7 +207,6 @@ std::optional<Handle> ScriptedWindowSystem::WindowFromPoint(std::int32_t x, std:
     if (!*windowFromPointBound_) return std::nullopt;
     ++hitTests;
     if (beforeHitTest) beforeHitTest({x, y});
-    if (recordHitTests) hitTestTimes.push_back(now_);
     if (faults.failingHitTests > 0) {
         --faults.failingHitTests;
         return std::nullopt;

@@ -160,8 +160,6 @@ public:
     std::function<void(Point)> beforeHitTest;
     int hitTests = 0;
     int pumps = 0;
-    std::vector<Microseconds> hitTestTimes;  // recorded when recordHitTests is set
-    bool recordHitTests = false;
 
     // The start-up window that Run created, with the user's actions on it.
     ScriptedForm* startupWindow() { return startup_.get(); }

@@ -78,6 +78,11 @@ struct Desk {
         At(milliseconds, [this] { detector->StopTimer(); });
     }
     void Poll(std::int32_t interval = 100) { detector->StartPolling(form, interval); }
+    // From now on, the virtual time of every hit test goes to hitTestTimes.
+    void RecordHitTests()
+    {
+        system.beforeHitTest = [this](platform::Point) { hitTestTimes.push_back(system.now()); };
+    }
 
     ms::ScriptedWindowSystem system;
     ms::Microseconds t0;
@@ -85,6 +90,7 @@ struct Desk {
     platform::Handle other = platform::kNoWindow;
     std::shared_ptr<detector::clsMouseOver> detector = detector::clsMouseOver::Create(system);
     Recorder recorder;
+    std::vector<ms::Microseconds> hitTestTimes;
 };
 
 }  // namespace testing_support
