@@ -21,11 +21,13 @@ std::u16string clsMouseOver::FindControlName(const platform::Form* frmForm,
 
         const platform::ControlCollection* controls = frmForm->Controls();
         const std::optional<std::int32_t> count = controls ? controls->Count() : std::nullopt;
-        if (!count || *count - 1 < std::numeric_limits<std::int16_t>::min() ||
-            *count - 1 > std::numeric_limits<std::int16_t>::max()) {
+        // In 64 bits, where Count - 1 cannot overflow, whatever Count says.
+        const std::int64_t last = count ? std::int64_t{*count} - 1 : 0;
+        if (!count || last < std::numeric_limits<std::int16_t>::min() ||
+            last > std::numeric_limits<std::int16_t>::max()) {
             return result;
         }
-        const auto limit = static_cast<std::int16_t>(*count - 1);
+        const auto limit = static_cast<std::int16_t>(last);
 
         const auto controlAt = [frmForm](std::int16_t index) -> const platform::Control* {
             const platform::ControlCollection* collection = frmForm->Controls();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -140,6 +141,28 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"CountUnreadable",
                    [](auto&, auto& f) {
                        f.faults.count = true;
+                       return Typical(f, u"Command1");
+                   },
+                   "None",
+                   {1, 0}},
+        LookupCase{"CountBelowZero",
+                   [](auto&, auto& f) {
+                       f.faults.reportedCount = -5;
+                       return Typical(f, u"Command1");
+                   },
+                   "None",
+                   {1, 0}},
+        // Count - 1 overflows 32 bits here.
+        LookupCase{"CountOfTheSmallest32BitValue",
+                   [](auto&, auto& f) {
+                       f.faults.reportedCount = std::numeric_limits<std::int32_t>::min();
+                       return Typical(f, u"Command1");
+                   },
+                   "None",
+                   {1, 0}},
+        LookupCase{"CountBeyondTheSixteenBitIndex",
+                   [](auto&, auto& f) {
+                       f.faults.reportedCount = std::numeric_limits<std::int32_t>::max();
                        return Typical(f, u"Command1");
                    },
                    "None",

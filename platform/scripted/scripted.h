@@ -72,6 +72,9 @@ public:
 struct FormFaults {
     bool controls = false;  // the collection cannot be fetched
     bool count = false;
+    // Count reports this instead of the number of controls, as a broken or
+    // hostile collection might.
+    std::optional<std::int32_t> reportedCount;
 };
 
 // A watched window: a top-level native window with controls inside it.
