@@ -1,3 +1,6 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QtGui/qguiapplication_platform.h>
@@ -5,12 +8,14 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLibraryInfo>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/qt/qt.h"
 #include "platform/qt/qt_window.h"
@@ -53,11 +58,14 @@ std::string lostConnectionLine;
 
 QtMessageHandler qtHandler = nullptr;
 
-// Qt meets a lost X server on several paths, and on some of them Xlib adds
-// lines of its own before Qt exits; one line, then the end, is ours to give.
-void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+// While Qt starts, its messages are held back: if it cannot start, the
+// several lines it would give (and its abort) make way for one of ours.
+bool qtStarting = false;
+std::string startFailureLine;
+std::vector<std::string> heldMessages;
+
+void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.startsWith(QLatin1String("The X11 connection broke"))) EndForLostConnection();
     if (qtHandler != nullptr) {
         qtHandler(type, context, message);
     } else {
@@ -65,23 +73,101 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
     }
 }
 
-bool Set(const char* variable)
+// Qt meets a lost X server on several paths, and on some of them Xlib adds
+// lines of its own before Qt exits; one line, then the end, is ours to give.
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("The X11 connection broke"))) EndForLostConnection();
+    if (qtStarting) {
+        if (type == QtFatalMsg) {
+            std::fputs(startFailureLine.c_str(), stderr);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        heldMessages.push_back(qFormatLogMessage(type, context, message).toStdString());
+        return;
+    }
+    PassOn(type, context, message);
+}
+
+std::string Get(const char* variable)
 {
     const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
+    return value != nullptr ? value : "";
+}
+
+// A compositor that has gone leaves its socket behind, and Qt aborts on it.
+bool WaylandDisplayAnswers()
+{
+    std::string path = Get("WAYLAND_DISPLAY");
+    if (path.front() != '/') {
+        const std::string runtimeDir = Get("XDG_RUNTIME_DIR");
+        if (runtimeDir.empty()) return false;
+        path = runtimeDir + "/" + path;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    path.copy(address.sun_path, path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answers =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return answers;
+}
+
+// Picks the display Qt opens, or says in one line why there is none. The hit
+// test needs X, so X comes first, unless the user chose a platform in Qt's
+// own QT_QPA_PLATFORM; Qt then reports on it, and a failure still ends in
+// one line (FilterQtMessages).
+bool ChoosePlatform(const std::string& name)
+{
+    const std::string chosen = Get("QT_QPA_PLATFORM");
+    startFailureLine = name + ": cannot open the window: Qt cannot start on platform '" +
+                       (chosen.empty() ? std::string("xcb") : chosen) + "'\n";
+    if (!chosen.empty()) return true;
+    if (XDisplayReachable()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    const std::string wayland = Get("WAYLAND_DISPLAY");
+    if (!wayland.empty() && WaylandPluginInstalled() && WaylandDisplayAnswers()) {
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        startFailureLine = name + ": cannot open the window: Qt cannot start on Wayland display '" +
+                           wayland + "'\n";
+        return true;
+    }
+    const std::string display = Get("DISPLAY");
+    std::string why = display.empty() ? "no display (DISPLAY is not set)"
+                                      : "X display '" + display + "' cannot be reached";
+    if (!wayland.empty()) why += ", and Wayland display '" + wayland + "' does not answer";
+    std::fprintf(stderr, "%s: cannot open the window: %s\n", name.c_str(), why.c_str());
+    return false;
 }
 
 class QtRuntime final : public Runtime {
 public:
-    QtRuntime(int argc, char** argv, std::string programName)
-        : argc_(argc), programName_(std::move(programName))
+    QtRuntime(const char* programPath, std::string programName)
+        : programPath_(programPath != nullptr ? programPath : programName),
+          programName_(std::move(programName))
     {
         lostConnectionLine = programName_ + ": lost the connection to the X server\n";
         qtHandler = qInstallMessageHandler(FilterQtMessages);
         // Controls made native must not drag their siblings along: the labels
         // stay windowless, as the hit test must not find them.
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-        application_ = std::make_unique<QApplication>(argc_, argv);
+        // Native child windows at a fractional scale lose their frames' edges
+        // to rounding; whole scales only, the rest is in the fonts and twips.
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
+        // The program reads no command line: Qt gets its name alone.
+        argv_[0] = programPath_.data();
+        qtStarting = true;
+        application_ = std::make_unique<QApplication>(argc_, argv_.data());
+        qtStarting = false;
+        for (const std::string& held : heldMessages) std::fprintf(stderr, "%s\n", held.c_str());
+        heldMessages.clear();
         QApplication::setQuitOnLastWindowClosed(false);
         QCoreApplication::setApplicationName(QString::fromStdString(programName_));
         QCoreApplication::setApplicationVersion(QStringLiteral(MOUSEOVER_VERSION_TEXT));
@@ -173,7 +259,10 @@ private:
         if (pointer.ConnectionLost()) EndForLostConnection();
     }
 
-    int argc_;
+    // QApplication keeps both for its lifetime.
+    std::string programPath_;
+    int argc_ = 1;
+    std::array<char*, 2> argv_{};
     std::string programName_;
     std::unique_ptr<QApplication> application_;
     std::unique_ptr<QObject> waker_;
@@ -190,23 +279,8 @@ namespace platform {
 std::unique_ptr<Runtime> OpenRuntime(int argc, char** argv)
 {
     std::string name = qt::ProgramName(argc, argv);
-    // The hit test needs X; Qt would otherwise pick Wayland where both exist.
-    if (qt::XDisplayReachable()) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else if (qt::Set("WAYLAND_DISPLAY") && qt::WaylandPluginInstalled()) {
-        qputenv("QT_QPA_PLATFORM", "wayland");
-    } else {
-        const char* display = std::getenv("DISPLAY");
-        if (qt::Set("DISPLAY")) {
-            std::fprintf(stderr, "%s: cannot open the window: X display '%s' cannot be reached\n",
-                         name.c_str(), display);
-        } else {
-            std::fprintf(stderr, "%s: cannot open the window: no display (DISPLAY is not set)\n",
-                         name.c_str());
-        }
-        return nullptr;
-    }
-    return std::make_unique<qt::QtRuntime>(argc, argv, std::move(name));
+    if (!qt::ChoosePlatform(name)) return nullptr;
+    return std::make_unique<qt::QtRuntime>(argc > 0 ? argv[0] : nullptr, std::move(name));
 }
 
 }  // namespace platform

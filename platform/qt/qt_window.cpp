@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -20,7 +21,9 @@ namespace platform::qt {
 namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
-constexpr double kFontPointSize = 7.5;
+// The size the layout was drawn for, and the least we go down to.
+constexpr double kLargestPointSize = 8.0;
+constexpr double kSmallestPointSize = 6.0;
 
 QString ToQString(std::u16string_view text)
 {
@@ -46,7 +49,8 @@ std::u16string FromStored(QString text)
     return text.toStdU16String();
 }
 
-QWidget* MakeWidget(const ControlDescription& c, QWidget* parent)
+// `pictureScale`: the screen's pixels per pixel of a picture drawn for 96 DPI.
+QWidget* MakeWidget(const ControlDescription& c, QWidget* parent, double pictureScale)
 {
     const QString text = ToQString(c.text);
     switch (c.kind) {
@@ -58,6 +62,8 @@ QWidget* MakeWidget(const ControlDescription& c, QWidget* parent)
             if (c.multiLine) {
                 auto* edit = new QPlainTextEdit(parent);
                 edit->setPlainText(ToStored(c.text));
+                // As in any text box of the platform's, Tab moves on.
+                edit->setTabChangesFocus(true);
                 if (c.horizontalScrollBar) {
                     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
                     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -70,7 +76,16 @@ QWidget* MakeWidget(const ControlDescription& c, QWidget* parent)
             auto* picture = new QLabel(parent);
             picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            if (!c.image.empty()) picture->setPixmap(QPixmap(ResourcePath(c.image)));
+            // A picture box takes the focus, from the keyboard and from clicks.
+            picture->setFocusPolicy(Qt::StrongFocus);
+            if (!c.image.empty()) {
+                QPixmap image(ResourcePath(c.image));
+                if (pictureScale != 1.0 && !image.isNull()) {
+                    image = image.scaled(image.size() * pictureScale, Qt::KeepAspectRatio,
+                                         Qt::SmoothTransformation);
+                }
+                picture->setPixmap(image);
+            }
             return picture;
         }
         case ControlKind::Label: {
@@ -81,6 +96,31 @@ QWidget* MakeWidget(const ControlDescription& c, QWidget* parent)
         }
     }
     return nullptr;
+}
+
+struct LabelBox {
+    QString text;
+    QSize size;
+};
+
+// Fonts differ from desktop to desktop; the labels' boxes do not. The
+// largest size at which every label's whole text fits, as a label measures
+// its wrapped text.
+QFont FontThatFits(QFont font, const std::vector<LabelBox>& labels)
+{
+    for (double points = kLargestPointSize; points > kSmallestPointSize; points -= 0.5) {
+        font.setPointSizeF(points);
+        const QFontMetrics metrics(font);
+        const bool fits = std::all_of(labels.begin(), labels.end(), [&](const LabelBox& label) {
+            const QRect needed =
+                metrics.boundingRect(QRect(QPoint(0, 0), QSize(label.size.width(), 1 << 20)),
+                                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label.text);
+            return needed.height() <= label.size.height();
+        });
+        if (fits) return font;
+    }
+    font.setPointSizeF(kSmallestPointSize);
+    return font;
 }
 
 }  // namespace
@@ -112,10 +152,6 @@ QtWindow::QtWindow(const FormDescription& form, FormEvents& events, std::functio
     : events_(events), onUnloaded_(std::move(unloaded))
 {
     setWindowTitle(ToQString(form.caption));
-    // The size the layout was drawn for; larger default fonts clip the labels.
-    QFont font = this->font();
-    font.setPointSizeF(kFontPointSize);
-    setFont(font);
     if (!form.icon.empty()) setWindowIcon(QIcon(ResourcePath(form.icon)));
 
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -129,9 +165,17 @@ QtWindow::QtWindow(const FormDescription& form, FormEvents& events, std::functio
     };
     resize(x(form.clientWidth), y(form.clientHeight));
 
-    std::vector<std::pair<int, QWidget*>> tabOrder;
+    std::vector<LabelBox> labels;
     for (const ControlDescription& c : form.controls) {
-        QWidget* widget = MakeWidget(c, this);
+        if (c.kind == ControlKind::Label)
+            labels.push_back({ToQString(c.text), {x(c.width), y(c.height)}});
+    }
+    setFont(FontThatFits(font(), labels));
+
+    std::vector<std::pair<int, QWidget*>> tabOrder;
+    const double pictureScale = screen->logicalDotsPerInchX() / 96.0;
+    for (const ControlDescription& c : form.controls) {
+        QWidget* widget = MakeWidget(c, this, pictureScale);
         widget->setObjectName(ToQString(c.name));
         widget->setGeometry(x(c.left), y(c.top), x(c.width), y(c.height));
         const bool native = c.kind != ControlKind::Label;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +34,9 @@ namespace fs = std::filesystem;
 class Program {
 public:
     // The environment is this process's, with `changes` applied; an empty
-    // value removes the variable.
-    explicit Program(const std::map<std::string, std::string>& changes)
+    // value removes the variable. `arguments` follow the program's path.
+    explicit Program(const std::map<std::string, std::string>& changes,
+                     std::vector<std::string> arguments = {})
         : stderrPath_(fs::temp_directory_path() / ("mouseover-stderr-" + std::to_string(getpid()) +
                                                    "-" + std::to_string(counter_++)))
     {
@@ -55,8 +58,12 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath_.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::string path = MOUSEOVER_PROGRAM;
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        std::vector<char*> argv{path.data()};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Program()
@@ -148,17 +155,89 @@ std::string Display()
     return std::getenv("DISPLAY");
 }
 
-TEST(Program, WithoutADisplaySaysSoInOneLineAndFails)
+// A Unix socket that nothing listens on any more, as a compositor that has
+// gone leaves behind.
+class StaleSocket {
+public:
+    StaleSocket()
+        : dir_(fs::temp_directory_path() / ("mouseover-wayland-" + std::to_string(getpid())))
+    {
+        fs::create_directories(dir_);
+        fs::permissions(dir_, fs::perms::owner_all);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (dir_ / "wayland-0").string();
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        close(fd);
+    }
+    ~StaleSocket() { fs::remove_all(dir_); }
+    std::string dir() const { return dir_.string(); }
+
+private:
+    fs::path dir_;
+};
+
+struct StartUpCase {
+    std::string name;
+    // Applied to the environment of a test with a reachable X display; "dir"
+    // in a value stands for the stale socket's folder.
+    std::map<std::string, std::string> environment;
+    std::string said;  // part of the one line
+    friend void PrintTo(const StartUpCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StartUpWithoutADisplay : public testing::TestWithParam<StartUpCase> {};
+
+// Nowhere to open the window: one line of ours, status 1, never a signal.
+TEST_P(StartUpWithoutADisplay, SaysWhyInOneLineAndFails)
 {
-    Program program({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    const StaleSocket stale;
+    std::map<std::string, std::string> environment;
+    for (auto [name, value] : GetParam().environment) {
+        if (value.starts_with("dir")) value.replace(0, 3, stale.dir());
+        environment[name] = value;
+    }
+    Program program(environment);
     const auto code = program.WaitForExit();
     ASSERT_TRUE(code);
-    EXPECT_NE(*code, 0);
-    EXPECT_LT(*code, 128) << "ended by a signal";
+    EXPECT_EQ(*code, 1) << (*code >= 128 ? "ended by a signal" : "");
     const auto lines = program.StderrLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("display"), std::string::npos) << lines[0];
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(GetParam().said), std::string::npos) << lines[0];
 }
+
+// A display number that no server of these tests takes.
+const std::string kDeadDisplay = ":64999";
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, StartUpWithoutADisplay,
+    testing::Values(
+        StartUpCase{
+            "NoDisplayAtAll", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "DISPLAY is not set"},
+        StartUpCase{"UnreachableXDisplay",
+                    {{"DISPLAY", kDeadDisplay}, {"WAYLAND_DISPLAY", ""}},
+                    "X display '" + kDeadDisplay + "' cannot be reached"},
+        StartUpCase{"StaleWaylandSocket",
+                    {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", "dir"}},
+                    "Wayland display 'wayland-0' does not answer"},
+        StartUpCase{"UnreachableXDisplayAndStaleWaylandSocket",
+                    {{"DISPLAY", kDeadDisplay},
+                     {"WAYLAND_DISPLAY", "dir/wayland-0"},
+                     {"XDG_RUNTIME_DIR", "dir"}},
+                    "does not answer"},
+        StartUpCase{"WaylandSocketMissing",
+                    {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", "dir"}},
+                    "Wayland display 'wayland-9' does not answer"},
+        // Qt's own variable is obeyed; what it names cannot start here.
+        StartUpCase{"QtPlatformChosenButUnreachable",
+                    {{"DISPLAY", kDeadDisplay}, {"QT_QPA_PLATFORM", "xcb"}},
+                    "Qt cannot start on platform 'xcb'"},
+        StartUpCase{"QtPlatformUnknown",
+                    {{"QT_QPA_PLATFORM", "no-such-platform"}},
+                    "Qt cannot start on platform 'no-such-platform'"}),
+    [](const auto& info) { return info.param.name; });
 
 class ClosingTheWindow : public testing::TestWithParam<bool> {};
 
@@ -181,6 +260,34 @@ INSTANTIATE_TEST_SUITE_P(Program, ClosingTheWindow, testing::Values(false, true)
                          [](const auto& info) {
                              return info.param ? "WhilePolling" : "WhileIdle";
                          });
+
+// The program reads no command line: what Qt would take from it is ignored,
+// and the window opens on DISPLAY all the same.
+struct CommandLineCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    friend void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, IsIgnored)
+{
+    XClient user;
+    Program program({{"DISPLAY", Display()}}, GetParam().arguments);
+    const auto window = WaitForWindow(user);
+    ASSERT_TRUE(window) << "no window on " << Display();
+    user.RequestClose(window->window);
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(program.StderrLines(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, CommandLine,
+    testing::Values(CommandLineCase{"QtDisplayOption", {"-display", kDeadDisplay}},
+                    CommandLineCase{"QtPlatformOption", {"-platform", "offscreen"}},
+                    CommandLineCase{"OtherQtOptions", {"-reverse", "-style", "windows", "file"}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(Program, LosingTheXServerEndsItWithOneLine)
 {

@@ -103,11 +103,13 @@ TEST(DemoWindow, StopWhileIdleChangesNothingAndStartStillWorks)
 TEST(DemoWindow, TypedTextStaysAndTheNextLineFollowsIt)
 {
     GuiSession::Run([](GuiSession& s) {
+        ASSERT_TRUE(s.TakeKeyboard());
         Lines log;
         ASSERT_NO_FATAL_FAILURE(Start(s, log));
         ASSERT_NO_FATAL_FAILURE(
             Walk(s, log, {{"txtEventLog", {"MouseExit: Command1", "MouseOver: txtEventLog"}}}));
         s.Click("txtEventLog");
+        ASSERT_TRUE(s.WaitForFocus("txtEventLog"));
         s.user().PressChord("Control_L", "End");
         s.user().Type("typed");
         const std::string typed = GuiSession::Joined(log) + "typed";

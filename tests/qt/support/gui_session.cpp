@@ -228,6 +228,32 @@ ScreenRect GuiSession::RectOf(const std::string& control)
             px(rect.height())};
 }
 
+bool GuiSession::TakeKeyboard()
+{
+    Click("Background");
+    return WaitUntil([&] {
+        bool active = false;
+        OnGui([&] { active = FormWidget()->isActiveWindow(); });
+        return active;
+    });
+}
+
+std::string GuiSession::FocusedControl()
+{
+    std::string name;
+    OnGui([&] {
+        if (const QWidget* focus = FormWidget()->focusWidget()) {
+            name = focus->objectName().toStdString();
+        }
+    });
+    return name;
+}
+
+bool GuiSession::WaitForFocus(const std::string& control)
+{
+    return WaitUntil([&] { return FocusedControl() == control; });
+}
+
 void GuiSession::Close()
 {
     closeRequested_ = true;

@@ -58,6 +58,12 @@ public:
     void MoveTo(const std::string& control) { user_->MovePointer(RectOf(control).Centre()); }
     void Click(const std::string& control) { user_->Click(RectOf(control).Centre()); }
     void Close();
+    // Clicks the window's background, as a user does before typing, and
+    // waits until the window has the keyboard.
+    bool TakeKeyboard();
+    // The control that has the focus within the window, as the toolkit says.
+    std::string FocusedControl();
+    bool WaitForFocus(const std::string& control);
     // Two more hit tests: at least one whole pass after what came before.
     bool WaitForPasses(int passes = 2);
 

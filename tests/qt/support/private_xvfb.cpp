@@ -6,14 +6,57 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#include "support/x_client.h"
 
 namespace qt_testing {
 
-PrivateXvfb::PrivateXvfb()
+namespace {
+
+// The child's output goes nowhere: the servers are chatty.
+[[noreturn]] void Exec(const char* file, const char* const* argv)
+{
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execvp(file, const_cast<char* const*>(argv));
+    _exit(127);
+}
+
+void Stop(pid_t& pid)
+{
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+std::string TempDir(const char* prefix)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return dir;
+}
+
+}  // namespace
+
+Desktop Desktop::FromEnvironment()
+{
+    Desktop desktop;
+    if (const char* dpi = std::getenv("MOUSEOVER_TEST_DPI")) desktop.dpi = std::atoi(dpi);
+    if (const char* wm = std::getenv("MOUSEOVER_TEST_WM")) {
+        desktop.windowManager = std::string(wm) == "openbox";
+    }
+    return desktop;
+}
+
+PrivateXvfb::PrivateXvfb(const Desktop& desktop)
 {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -21,13 +64,12 @@ PrivateXvfb::PrivateXvfb()
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         close(fds[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
+        const std::string dpi = std::to_string(desktop.dpi);
+        const char* const argv[] = {"Xvfb",      "-displayfd",   fd.c_str(), "-screen",
+                                    "0",         "1280x1024x24", "-dpi",     dpi.c_str(),
+                                    "-nolisten", "tcp",          "-noreset", nullptr};
+        Exec("Xvfb", argv);
     }
     close(fds[1]);
     // The server writes its display number once it accepts connections.
@@ -45,36 +87,63 @@ PrivateXvfb::PrivateXvfb()
         throw std::runtime_error("Xvfb did not start (is it installed? scripts/setup.sh)");
     }
     display_ = ":" + number;
+
+    // Desktops tell Qt their scale through this resource, not the server's DPI.
+    XClient(display_).SetRootResources("Xft.dpi:\t" + std::to_string(desktop.dpi) + "\n");
+    if (desktop.windowManager) StartWindowManager();
+}
+
+void PrivateXvfb::StartWindowManager()
+{
+    // A home of its own: the window manager reads and writes its settings there.
+    home_ = TempDir("mouseover-wm");
+    windowManager_ = fork();
+    if (windowManager_ < 0) throw std::runtime_error("fork failed");
+    if (windowManager_ == 0) {
+        setenv("DISPLAY", display_.c_str(), 1);
+        setenv("HOME", home_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home_ + "/cache").c_str(), 1);
+        const char* const argv[] = {"openbox", "--sm-disable", nullptr};
+        Exec("openbox", argv);
+    }
+    XClient client(display_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!client.WindowManagerRunning()) {
+        if (waitpid(windowManager_, nullptr, WNOHANG) == windowManager_) {
+            windowManager_ = -1;
+            throw std::runtime_error("openbox did not start (is it installed? scripts/setup.sh)");
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("openbox did not take over the screen");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 PrivateXvfb::~PrivateXvfb()
 {
     Kill();
+    if (!home_.empty()) std::filesystem::remove_all(home_);
 }
 
 void PrivateXvfb::Kill()
 {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    Stop(windowManager_);
+    Stop(pid_);
 }
 
-PrivateDisplay::PrivateDisplay()
-    : runtimeDir_((std::filesystem::temp_directory_path() / "mouseover-qt-XXXXXX").string())
+PrivateDisplay::PrivateDisplay(const Desktop& desktop)
+    : xvfb_(desktop), runtimeDir_(TempDir("mouseover-qt"))
 {
     setenv("DISPLAY", xvfb_.display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
-    if (mkdtemp(runtimeDir_.data()) != nullptr) {
-        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
-    } else {
-        runtimeDir_.clear();
-    }
+    setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
 }
 
 PrivateDisplay::~PrivateDisplay()
 {
-    if (!runtimeDir_.empty()) std::filesystem::remove_all(runtimeDir_);
+    std::filesystem::remove_all(runtimeDir_);
 }
 
 }  // namespace qt_testing

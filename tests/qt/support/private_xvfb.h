@@ -8,10 +8,23 @@
 
 namespace qt_testing {
 
+// How the private server looks to the program: the DPI that desktops hand
+// Qt through the Xft.dpi resource, and whether a window manager frames its
+// windows.
+struct Desktop {
+    int dpi = 96;
+    bool windowManager = false;
+
+    // From MOUSEOVER_TEST_DPI and MOUSEOVER_TEST_WM=openbox, which the suites
+    // that run at another scale or under a window manager set.
+    static Desktop FromEnvironment();
+};
+
 class PrivateXvfb {
 public:
-    // Starts Xvfb on a display number that the server picks itself.
-    PrivateXvfb();
+    // Starts Xvfb on a display number that the server picks itself, and
+    // returns once the desktop is ready (its window manager managing).
+    explicit PrivateXvfb(const Desktop& desktop = {});
     ~PrivateXvfb();
 
     PrivateXvfb(const PrivateXvfb&) = delete;
@@ -22,15 +35,19 @@ public:
     void Kill();
 
 private:
+    void StartWindowManager();
+
     pid_t pid_ = -1;
+    pid_t windowManager_ = -1;
     std::string display_;
+    std::string home_;
 };
 
 // Points this process at a private Xvfb, and at a runtime directory of its
 // own, for as long as it lives.
 class PrivateDisplay {
 public:
-    PrivateDisplay();
+    explicit PrivateDisplay(const Desktop& desktop = Desktop::FromEnvironment());
     ~PrivateDisplay();
 
     PrivateDisplay(const PrivateDisplay&) = delete;

@@ -58,6 +58,13 @@ void XClient::Type(std::string_view lowercaseLetters)
     XSync(display_, False);
 }
 
+void XClient::Press(std::string_view keysym)
+{
+    Key(keysym, true);
+    Key(keysym, false);
+    XSync(display_, False);
+}
+
 void XClient::PressChord(std::string_view modifierKeysym, std::string_view keysym)
 {
     Key(modifierKeysym, true);
@@ -123,15 +130,48 @@ void XClient::InitThreads()
     XInitThreads();
 }
 
+std::optional<std::string> XClient::Property(XWindow window, const char* name)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 4096, False,
+                           AnyPropertyType, &type, &format, &items, &after, &data) != Success ||
+        data == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> value;
+    if (type != None) {
+        value =
+            std::string(reinterpret_cast<char*>(data), items * static_cast<unsigned>(format) / 8);
+    }
+    XFree(data);
+    return value;
+}
+
+std::optional<XWindow> XClient::ClientIn(XWindow window)
+{
+    if (Property(window, "WM_STATE")) return window;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<XWindow> found;
+    for (unsigned i = 0; i < count && !found; ++i) found = ClientIn(children[i]);
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
 std::optional<XWindow> XClient::FindTopLevel(std::string_view title)
 {
-    const Atom netWmName = XInternAtom(display_, "_NET_WM_NAME", False);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
         return std::nullopt;
     }
+    const bool managed = WindowManagerRunning();
     std::optional<XWindow> found;
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes{};
@@ -139,21 +179,25 @@ std::optional<XWindow> XClient::FindTopLevel(std::string_view title)
             attributes.map_state != IsViewable) {
             continue;
         }
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, children[i], netWmName, 0, 1024, False, AnyPropertyType,
-                               &type, &format, &items, &after, &data) == Success &&
-            data != nullptr) {
-            if (std::string_view(reinterpret_cast<char*>(data), items) == title) {
-                found = children[i];
-            }
-            XFree(data);
-        }
+        // A window manager puts each client in a frame of its own.
+        const std::optional<XWindow> client = managed ? ClientIn(children[i]) : children[i];
+        if (client && Property(*client, "_NET_WM_NAME") == title) found = client;
     }
     if (children != nullptr) XFree(children);
     return found;
+}
+
+void XClient::SetRootResources(std::string_view resources)
+{
+    XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+    XSync(display_, False);
+}
+
+bool XClient::WindowManagerRunning()
+{
+    return Property(DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK").has_value();
 }
 
 ScreenRect XClient::RectOf(XWindow window)

@@ -45,6 +45,7 @@ public:
     void MovePointer(ScreenPoint p);
     void Click(ScreenPoint p);
     void Type(std::string_view lowercaseLetters);
+    void Press(std::string_view keysym);
     void PressChord(std::string_view modifierKeysym, std::string_view keysym);
 
     // What a window manager sends when the user closes a window.
@@ -55,15 +56,24 @@ public:
     // Waits for the server unless `wait` is false.
     void DestroyWindow(XWindow window, bool wait = true);
 
-    // A viewable top-level window whose _NET_WM_NAME is `title`.
+    // The viewable client window whose _NET_WM_NAME is `title`: a child of
+    // the root on a bare server, inside its frame under a window manager.
     std::optional<XWindow> FindTopLevel(std::string_view title);
     ScreenRect RectOf(XWindow window);
+
+    // Replaces the screen's resources (RESOURCE_MANAGER), as xrdb does.
+    void SetRootResources(std::string_view resources);
+    // True once a window manager has announced itself on the root window.
+    bool WindowManagerRunning();
 
     // The screen's pixels, to see a program draw without asking it.
     std::vector<unsigned long> Pixels(ScreenRect rect);
 
 private:
     void Key(std::string_view keysym, bool press);
+    std::optional<std::string> Property(XWindow window, const char* name);
+    // The window itself if it carries WM_STATE, else the first descendant that does.
+    std::optional<XWindow> ClientIn(XWindow window);
 
     _XDisplay* display_;
 };
