@@ -106,10 +106,51 @@ double ProcessCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// Polls for `seconds` with the pointer at rest; CPU time as a share of one core.
-double PollingCpuPercent(platform::WindowSystem& windowSystem, double seconds)
+// The window system as it is, counting what a pass asks of it: the pump's
+// wake-ups, and how much later than the time it was given each sleeping pump
+// returns (the timer's slack).
+class CountingWindowSystem final : public platform::WindowSystem {
+public:
+    explicit CountingWindowSystem(platform::WindowSystem& real) : real_(real) {}
+    bool GetCursorPos(platform::Point& point) override { return real_.GetCursorPos(point); }
+    std::optional<platform::Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override
+    {
+        ++passes;
+        return real_.WindowFromPoint(x, y);
+    }
+    float SecondsSinceMidnight() override { return real_.SecondsSinceMidnight(); }
+    void PumpPendingEvents(std::chrono::microseconds timeLeft) override
+    {
+        const auto start = Clock::now();
+        real_.PumpPendingEvents(timeLeft);
+        ++pumps;
+        if (timeLeft.count() > 0) {
+            slack.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count() -
+                static_cast<double>(timeLeft.count()));
+        }
+    }
+
+    long passes = 0;
+    long pumps = 0;
+    // Of each sleeping pump, in microseconds; negative where a message woke it.
+    std::vector<double> slack;
+
+private:
+    platform::WindowSystem& real_;
+};
+
+struct PollingRun {
+    double cpuPercent;  // of one core
+    double pumpsPerPass;
+    double medianSlackMicroseconds;
+};
+
+// Polls for `seconds` with the pointer at rest.
+PollingRun PollAtRest(platform::WindowSystem& windowSystem, double seconds)
 {
-    app::frmMouseOverTest form(windowSystem);
+    CountingWindowSystem counting(windowSystem);
+    app::frmMouseOverTest form(counting);
     form.Load(window);
     QTimer::singleShot(static_cast<int>(seconds * 1000), [&form] { form.Click(u"Command2"); });
     const auto wallStart = Clock::now();
@@ -117,23 +158,28 @@ double PollingCpuPercent(platform::WindowSystem& windowSystem, double seconds)
     form.Click(u"Command1");
     const double cpu = ProcessCpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-    return 100.0 * cpu / wall;
+    std::sort(counting.slack.begin(), counting.slack.end());
+    return {100.0 * cpu / wall, static_cast<double>(counting.pumps) / counting.passes,
+            counting.slack.empty() ? 0.0 : counting.slack[counting.slack.size() / 2]};
 }
 
 void BM_PollingCpuAtRest(benchmark::State& state)
 {
     user->MovePointer(CentreOf("Picture1"));
-    const double seconds = 5.0;
     SpinningWindowSystem spinning(*runtime);
-    double sleepingPercent = 0;
-    double spinningPercent = 0;
+    // The window's first paint, its fonts and Qt's threads are done with by then.
+    PollAtRest(*runtime, 1.0);
+    PollingRun sleeping{};
+    PollingRun spinningRun{};
     for (auto _ : state) {
-        sleepingPercent = PollingCpuPercent(*runtime, seconds);
-        spinningPercent = PollingCpuPercent(spinning, seconds);
+        sleeping = PollAtRest(*runtime, 5.0);
+        spinningRun = PollAtRest(spinning, 5.0);
     }
-    state.counters["cpu_pct_sleeping_pump"] = sleepingPercent;
-    state.counters["cpu_pct_spinning_pump"] = spinningPercent;
-    state.counters["spinning_over_sleeping"] = spinningPercent / sleepingPercent;
+    state.counters["cpu_pct_sleeping_pump"] = sleeping.cpuPercent;
+    state.counters["cpu_pct_spinning_pump"] = spinningRun.cpuPercent;
+    state.counters["spinning_over_sleeping"] = spinningRun.cpuPercent / sleeping.cpuPercent;
+    state.counters["pumps_per_pass"] = sleeping.pumpsPerPass;
+    state.counters["timer_slack_us_median"] = sleeping.medianSlackMicroseconds;
 }
 BENCHMARK(BM_PollingCpuAtRest)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -10,8 +10,10 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -40,6 +42,20 @@ public:
 private:
     xcb_connection_t* connection_;
     xcb_window_t root_;
+    // The windows the last descent went through, root first.
+    std::vector<xcb_window_t> lastPath_;
+};
+
+// Local time of day. Local midnight moves only when the offset from UTC
+// changes, which it does on the hour, so the calendar is asked once an hour
+// rather than on each of the many reads of a wait.
+class LocalClock {
+public:
+    double SecondsSinceMidnight(std::chrono::system_clock::time_point now);
+
+private:
+    std::chrono::system_clock::time_point hourStart_;
+    std::chrono::system_clock::time_point midnight_;
 };
 
 // The root window of the screen that DISPLAY names, or XCB_NONE.

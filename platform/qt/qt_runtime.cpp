@@ -194,14 +194,7 @@ public:
 
     float SecondsSinceMidnight() override
     {
-        using namespace std::chrono;
-        const auto now = system_clock::now();
-        const std::time_t seconds = system_clock::to_time_t(now);
-        std::tm local{};
-        localtime_r(&seconds, &local);
-        const double fraction = duration<double>(now - system_clock::from_time_t(seconds)).count();
-        return static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec +
-                                  fraction);
+        return static_cast<float>(clock_.SecondsSinceMidnight(std::chrono::system_clock::now()));
     }
 
     void PumpPendingEvents(std::chrono::microseconds timeLeft) override
@@ -242,16 +235,20 @@ private:
     std::optional<X11Pointer> Bind()
     {
         const auto* x11 = application_->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-        const xcb_window_t root = connection != nullptr ? DefaultRoot(connection) : XCB_NONE;
-        if (root == XCB_NONE) {
+        if (x11 == nullptr) {
             std::fprintf(stderr,
                          "%s: hover detection is unavailable: the window runs on '%s', not on "
                          "X11, so its controls have no X windows to find\n",
                          programName_.c_str(), qPrintable(QGuiApplication::platformName()));
             return std::nullopt;
         }
-        return X11Pointer(connection, root);
+        // A connection of its own, to the server Qt uses: on Qt's, every
+        // reply would also wake Qt's event reader thread.
+        connection_.reset(xcb_connect(nullptr, nullptr));
+        if (xcb_connection_has_error(connection_.get()) != 0) EndForLostConnection();
+        const xcb_window_t root = DefaultRoot(connection_.get());
+        if (root == XCB_NONE) EndForLostConnection();
+        return X11Pointer(connection_.get(), root);
     }
 
     void CheckConnection(const X11Pointer& pointer)
@@ -266,11 +263,28 @@ private:
     std::string programName_;
     std::unique_ptr<QApplication> application_;
     std::unique_ptr<QObject> waker_;
+    LocalClock clock_;
     bool bound_ = false;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection_{nullptr,
+                                                                             &xcb_disconnect};
     std::optional<X11Pointer> pointer_;
 };
 
 }  // namespace
+
+double LocalClock::SecondsSinceMidnight(std::chrono::system_clock::time_point now)
+{
+    using namespace std::chrono;
+    if (now < hourStart_ || now >= hourStart_ + hours(1)) {
+        const std::time_t seconds = system_clock::to_time_t(now);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        hourStart_ = system_clock::from_time_t(seconds) - minutes(local.tm_min) -
+                     std::chrono::seconds(local.tm_sec);
+        midnight_ = hourStart_ - hours(local.tm_hour);
+    }
+    return duration<double>(now - midnight_).count();
+}
 
 }  // namespace platform::qt
 

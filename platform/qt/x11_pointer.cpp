@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/qt/qt.h"
 
@@ -30,20 +31,47 @@ std::optional<Handle> X11Pointer::DeepestWindowAt(xcb_window_t top, std::int32_t
 {
     // Coordinates are 16-bit on the wire; no window reaches beyond them.
     if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return kNoWindow;
-    xcb_window_t window = top;
-    for (;;) {
+    const auto ask = [&](xcb_window_t window) {
+        return xcb_translate_coordinates(connection_, root_, window, static_cast<std::int16_t>(x),
+                                         static_cast<std::int16_t>(y));
+    };
+    // The server names, for each window asked about, its topmost mapped child
+    // at the point, so each step needs the answer to the one before. While the
+    // pointer rests, the answers repeat: every window of the last path is
+    // asked about at once, and from the first answer that differs the descent
+    // goes on a step at a time. Each step of the answer is the server's own.
+    if (lastPath_.empty() || lastPath_.front() != top) lastPath_.assign(1, top);
+    const std::vector<xcb_window_t> guess = std::move(lastPath_);
+    std::vector<xcb_translate_coordinates_cookie_t> asked;
+    for (const xcb_window_t window : guess) asked.push_back(ask(window));
+
+    std::vector<xcb_window_t> path{top};
+    bool done = false;
+    bool failed = false;
+    const auto step = [&](xcb_translate_coordinates_cookie_t cookie) {
         xcb_generic_error_t* error = nullptr;
-        const XcbReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
-            connection_,
-            xcb_translate_coordinates(connection_, root_, window, static_cast<std::int16_t>(x),
-                                      static_cast<std::int16_t>(y)),
-            &error));
+        const XcbReply<xcb_translate_coordinates_reply_t> reply(
+            xcb_translate_coordinates_reply(connection_, cookie, &error));
         std::free(error);
-        if (!reply) return std::nullopt;
-        // The server names the topmost mapped child containing the point.
-        if (reply->child == XCB_NONE) return window;
-        window = reply->child;
+        if (!reply || reply->child == XCB_NONE) {
+            done = true;
+            failed = !reply;
+        } else {
+            path.push_back(reply->child);
+        }
+    };
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (!done && path.size() == i + 1 && path[i] == guess[i]) {
+            step(asked[i]);
+        } else {
+            xcb_discard_reply(connection_, asked[i].sequence);
+        }
     }
+    while (!done) step(ask(path.back()));
+    if (failed) return std::nullopt;
+    const Handle deepest = path.back();
+    lastPath_ = std::move(path);
+    return deepest;
 }
 
 xcb_window_t DefaultRoot(xcb_connection_t* connection)

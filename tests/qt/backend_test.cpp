@@ -6,7 +6,9 @@
 
 #include <QtGlobal>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -82,6 +84,103 @@ TEST(QtBackend, AnXErrorFailsOnlyTheHitTestThatMetIt)
     EXPECT_TRUE(pointer.GetCursorPos(p));
     EXPECT_GE(p.x, 0);
     xcb_disconnect(connection);
+}
+
+// One pointer object through a series of changes under a resting point: it
+// asks about the windows of its last answer all at once, so each change must
+// still come out as a descent one step at a time would find it.
+TEST(QtBackend, HitTestFollowsTheWindowsUnderARestingPoint)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(c), 0);
+    const xcb_window_t root = platform::qt::DefaultRoot(c);
+    platform::qt::X11Pointer pointer(c, root);
+    const auto create = [c](xcb_window_t parent, int x, int y, int size) {
+        const xcb_window_t w = xcb_generate_id(c);
+        const std::uint32_t overrideRedirect = 1;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, parent, static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y), static_cast<std::uint16_t>(size),
+                          static_cast<std::uint16_t>(size), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        xcb_map_window(c, w);
+        return w;
+    };
+    const xcb_window_t top = create(root, 100, 100, 200);
+    const xcb_window_t inner = create(top, 10, 10, 100);
+    xcb_window_t cover = XCB_NONE, deepest = XCB_NONE;
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int x, y;
+        std::function<xcb_window_t()> expected;
+    };
+    const Step steps[] = {
+        {"two levels", [] {}, 150, 150, [&] { return inner; }},
+        {"resting", [] {}, 150, 150, [&] { return inner; }},
+        {"a level more", [&] { deepest = create(inner, 20, 20, 50); }, 150, 150,
+         [&] { return deepest; }},
+        {"a sibling mapped over the two", [&] { cover = create(top, 10, 10, 100); }, 150, 150,
+         [&] { return cover; }},
+        {"the sibling destroyed", [&] { xcb_destroy_window(c, cover); }, 150, 150,
+         [&] { return deepest; }},
+        {"a level in the middle unmapped", [&] { xcb_unmap_window(c, inner); }, 150, 150,
+         [&] { return top; }},
+        {"mapped again", [&] { xcb_map_window(c, inner); }, 150, 150, [&] { return deepest; }},
+        {"another point", [] {}, 50, 50, [&] { return root; }},
+        {"back", [] {}, 150, 150, [&] { return deepest; }},
+        {"the top destroyed", [&] { xcb_destroy_window(c, top); }, 150, 150, [&] { return root; }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(pointer.WindowFromPoint(step.x, step.y), step.expected()) << step.what;
+    }
+    xcb_disconnect(c);
+}
+
+struct ClockRead {
+    const char* zone;
+    std::chrono::sys_days day;
+    std::chrono::milliseconds utc;  // into the day
+    double expected;                // the local clock's reading, in seconds
+};
+
+// One clock read in the order given, so that what it keeps from an hour is
+// put to the test across offset changes, midnight and a clock set back.
+TEST(QtClock, ReadsLocalTimeOfDayAcrossOffsetChanges)
+{
+    using namespace std::chrono;
+    using namespace std::chrono_literals;
+    const sys_days spring = 2026y / March / 29, autumn = 2026y / October / 25;
+    const sys_days lordHowe = 2026y / April / 4;
+    const ClockRead reads[] = {
+        {"Europe/Berlin", spring, 0h + 59min + 59s, 7199},
+        {"Europe/Berlin", spring, 1h, 10800},  // 02:00 becomes 03:00
+        {"Europe/Berlin", spring, 1h + 30min, 12600},
+        {"Europe/Berlin", autumn, 0h + 59min + 59s, 10799},
+        {"Europe/Berlin", autumn, 1h, 7200},  // 03:00 becomes 02:00
+        {"Europe/Berlin", autumn, 22h + 59min + 59s + 500ms, 86399.5},
+        {"Europe/Berlin", autumn, 23h + 250ms, 0.25},  // midnight
+        {"Europe/Berlin", autumn, 1h, 7200},           // the clock set back
+        {"Australia/Lord_Howe", lordHowe, 14h + 59min + 59s, 7199},
+        {"Australia/Lord_Howe", lordHowe, 15h, 5400},  // back by half an hour
+        {"Australia/Lord_Howe", lordHowe, 15h + 45min, 8100},
+    };
+    const char* const saved = std::getenv("TZ");
+    platform::qt::LocalClock clock;
+    for (const ClockRead& read : reads) {
+        setenv("TZ", read.zone, 1);
+        tzset();
+        const auto when = read.day + read.utc;
+        EXPECT_DOUBLE_EQ(clock.SecondsSinceMidnight(when), read.expected)
+            << read.zone << " " << read.utc.count() << " ms into the UTC day";
+    }
+    if (saved != nullptr) {
+        setenv("TZ", saved, 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 std::atomic<int> qtMessages{0};
