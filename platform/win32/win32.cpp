@@ -174,7 +174,7 @@ LRESULT CALLBACK MultiLineEditProcedure(HWND window, UINT message, WPARAM wParam
         const auto* key = reinterpret_cast<const MSG*>(lParam);
         if (key != nullptr && (key->message == WM_KEYDOWN || key->message == WM_CHAR) &&
             key->wParam == VK_TAB) {
-            code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+            code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
         }
         return code;
     }
