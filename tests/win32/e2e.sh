@@ -206,10 +206,11 @@ run_scenario() {
 run_keyboard_step() {
     local step=$1 action focus text
     IFS='|' read -r action focus text <<<"$step"
-    act "$action" || return 1
-    [[ $(trim "$action") == close ]] && return
+    action=$(trim "$action")
     focus=$(trim "$focus")
     text=$(trim "$text")
+    act "$action" || return 1
+    [[ $action == close ]] && return
 
     local focused
     focused=$(wine "$probe" focus "$focus" 10 </dev/null 2>"$work/probe.err" | tr -d '\r') ||
