@@ -22,3 +22,8 @@ if ! timeout 600 wineboot --init </dev/null >/dev/null 2>&1; then
     echo "win32-prefix: wineboot failed" >&2
     exit 1
 fi
+# Wine's own fonts (fonts-wine), Tahoma among them, as a Windows installation
+# has them: this Wine leaves them out of a new prefix and substitutes others.
+for font in /usr/share/wine/fonts/*; do
+    [[ -e $font ]] && ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+done

@@ -3,6 +3,7 @@
 // windows.h first: the GDI+ and shell headers build on it.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gdiplus.h>
 #include <shlwapi.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +164,24 @@ LRESULT CALLBACK PictureBoxProcedure(HWND window, UINT message, WPARAM wParam, L
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// A multi-line edit asks the dialog manager for every key; withholding Tab
+// from it lets Tab and Shift+Tab move the focus on, as from any other control.
+LRESULT CALLBACK MultiLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR id, DWORD_PTR)
+{
+    if (message == WM_GETDLGCODE) {
+        LRESULT code = DefSubclassProc(window, message, wParam, lParam);
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key != nullptr && (key->message == WM_KEYDOWN || key->message == WM_CHAR) &&
+            key->wParam == VK_TAB) {
+            code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+        }
+        return code;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &MultiLineEditProcedure, id);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 // The start-up window and its control collection.
 class Win32Form final : public Window, private ControlCollection {
 public:
@@ -198,7 +218,7 @@ private:
     FormEvents& events_;
     HWND window_ = nullptr;
     bool destroyed_ = false;
-    HFONT font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HFONT font_ = nullptr;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
     HWND lastFocus_ = nullptr;
@@ -208,6 +228,8 @@ private:
 Win32Form::Win32Form(const FormDescription& description, FormEvents& events) : events_(events)
 {
     const Dpi dpi = ScreenDpi();
+    font_ = CreateFormFont(dpi.y);
+    if (font_ == nullptr) font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     const auto pixelsX = [&](int twips) { return MulDiv(twips, dpi.x, kTwipsPerInch); };
     const auto pixelsY = [&](int twips) { return MulDiv(twips, dpi.y, kTwipsPerInch); };
 
@@ -252,6 +274,8 @@ Win32Form::Win32Form(const FormDescription& description, FormEvents& events) : e
 Win32Form::~Win32Form()
 {
     if (window_ != nullptr) DestroyWindow(window_);
+    // Deleting the stock font, if that is what it is, does nothing.
+    DeleteObject(font_);
     if (bigIcon_ != nullptr) DestroyIcon(bigIcon_);
     if (smallIcon_ != nullptr) DestroyIcon(smallIcon_);
 }
@@ -298,6 +322,9 @@ void Win32Form::CreateControl(Win32Control& control)
     if (control.description.kind == ControlKind::TextBox) {
         // As large as the edit control allows: the event log only grows.
         SendMessageW(control.window, EM_SETLIMITTEXT, 0, 0);
+        if (control.description.multiLine) {
+            SetWindowSubclass(control.window, &MultiLineEditProcedure, 0, 0);
+        }
     }
 }
 
@@ -594,6 +621,17 @@ int Win32Runtime::Run(const FormDescription& form, FormEvents& events)
 }
 
 }  // namespace
+
+HFONT CreateFormFont(int dpi)
+{
+    // Tahoma, which Windows and Wine both ship, at 7.5 pt: at 8 pt, the stock
+    // GUI font's size, the last line of the longer label falls out of its box.
+    LOGFONTW font{};
+    font.lfHeight = -MulDiv(15, dpi, 2 * 72);
+    font.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(font.lfFaceName, L"Tahoma");
+    return CreateFontIndirectW(&font);
+}
 
 }  // namespace platform::win32
 

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # End-to-end tests of the Windows program under Wine: the X pointer is moved
-# and clicked through XTest, Wine turns that into the Windows cursor and
-# clicks, and the event log is read back from the real control by a probe.
+# and clicked and keys are pressed through XTest, Wine turns that into the
+# Windows cursor, clicks and keys, and a probe reads back from outside the
+# program the event log from the real control and the focus from the window
+# system.
 #
-# Each scenario is a table of steps, "ACTION PLACE | NEW LOG LINES", the lines
-# separated by ";". After each step the whole log must be exactly the lines
-# so far, each ended by CR LF; a step without lines must stay quiet for a
-# while. "close | exits": the close box, then the program must end, status 0.
+# Each hover scenario is a table of steps, "ACTION PLACE | NEW LOG LINES", the
+# lines separated by ";". After each step the whole log must be exactly the
+# lines so far, each ended by CR LF; a step without lines must stay quiet for
+# a while. "close | exits": the close box, then the program must end, status 0.
+#
+# The keyboard scenario's steps are "ACTION | FOCUS | LOG TEXT": after the
+# action ("key" and XTest key names, or a pointer action) the focus must be on
+# that control and the log's whole text must be exactly that ("\r\n" a line
+# end).
+#
+# Runs with or without a window manager on the display.
 #
 # Usage: e2e.sh PROGRAM.exe PROBE.exe XTEST_POINTER  (with DISPLAY, WINEPREFIX)
 set -uo pipefail
@@ -68,6 +77,31 @@ close_while_idle=(
     "close            | exits"
 )
 
+# Round the tab order forwards, then backwards, then typing in the log. With
+# no window manager the X server gives the keys to the window under the
+# pointer, hence the first move.
+keyboard=(
+    "move background   | Command1    |"
+    "key Tab           | Command2    |"
+    "key Tab           | txtEventLog |"
+    "key Tab           | Text1       |"
+    "key Tab           | Check1      |"
+    "key Tab           | Picture1    |"
+    "key Tab           | Command1    |"
+    "key shift+Tab     | Picture1    |"
+    "key shift+Tab     | Check1      |"
+    "key shift+Tab     | Text1       |"
+    "key shift+Tab     | txtEventLog |"
+    "key shift+Tab     | Command2    |"
+    "key shift+Tab     | Command1    |"
+    "click txtEventLog | txtEventLog |"
+    "key h i Return    | txtEventLog | hi\r\n"
+    "key Tab           | Text1       | hi\r\n"
+    "key shift+Tab     | txtEventLog | hi\r\n"
+    "click Text1       | Text1       | hi\r\n"
+    "close             | exits"
+)
+
 declare -A at
 expected=()
 
@@ -115,33 +149,43 @@ check_log() {
     fi
 }
 
-run_step() {
-    local step=$1
-    local action=${step%%|*} lines=${step#*|}
-    local verb place
-    read -r verb place <<<"$action"
+trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
 
+# Does what a step's ACTION says; "close" also waits for the program to end.
+act() {
+    local verb rest
+    read -r verb rest <<<"$1"
     case $verb in
     move | click)
-        [[ -n ${at[$place]:-} ]] || { fail "no place called '$place'"; return 1; }
+        [[ -n ${at[$rest]:-} ]] || { fail "no place called '$rest'"; return 1; }
         # shellcheck disable=SC2086 # "x y"
-        "$pointer" "$verb" ${at[$place]} || { fail "cannot move the pointer"; return 1; }
+        "$pointer" "$verb" ${at[$rest]} || { fail "cannot move the pointer"; return 1; }
+        ;;
+    key)
+        # shellcheck disable=SC2086 # one key name a word
+        "$pointer" key $rest || { fail "cannot press '$rest'"; return 1; }
         ;;
     close)
         wine "$probe" close </dev/null || { fail "cannot close the window"; return 1; }
         wait_for_exit
-        return
         ;;
     *)
-        fail "unknown step '$step'"
+        fail "unknown action '$1'"
         return 1
         ;;
     esac
+}
+
+run_step() {
+    local step=$1
+    local action=${step%%|*} lines=${step#*|}
+    act "$action" || return 1
+    [[ $(trim "$action") == close ]] && return
 
     local added=0 line
     IFS=';' read -ra new <<<"$lines"
     for line in "${new[@]}"; do
-        line=$(sed 's/^ *//; s/ *$//' <<<"$line")
+        line=$(trim "$line")
         [[ -n $line ]] && expected+=("$line") && added=1
     done
     ((added)) || sleep "$quiet_seconds"
@@ -159,15 +203,55 @@ run_scenario() {
     echo "ok   [$scenario]"
 }
 
+run_keyboard_step() {
+    local step=$1 action focus text
+    IFS='|' read -r action focus text <<<"$step"
+    action=$(trim "$action")
+    focus=$(trim "$focus")
+    text=$(trim "$text")
+    act "$action" || return 1
+    [[ $action == close ]] && return
+
+    local focused
+    focused=$(wine "$probe" focus "$focus" 10 </dev/null 2>"$work/probe.err" | tr -d '\r') ||
+        fail "after '$action': cannot read the focus: $(cat "$work/probe.err")" || return 1
+    [[ $focused == "$focus" ]] ||
+        fail "after '$action' the focus is on $focused, not on $focus" || return 1
+
+    printf '%b' "$text" >"$work/expected"
+    local lines
+    lines=$(grep -c $'\r$' "$work/expected")
+    wine "$probe" log "$lines" 10 </dev/null >"$work/actual" 2>"$work/probe.err" ||
+        fail "after '$action': cannot read the log: $(cat "$work/probe.err")" || return 1
+    if ! cmp -s "$work/expected" "$work/actual"; then
+        fail "after '$action' the log is not as expected (cat -A):"
+        diff <(cat -A "$work/expected") <(cat -A "$work/actual") | sed 's/^/    /' >&2
+        return 1
+    fi
+}
+
+run_keyboard_scenario() {
+    scenario=keyboard
+    start_program || return 1
+    local step
+    for step in "${keyboard[@]}"; do
+        run_keyboard_step "$step" || return 1
+    done
+    echo "ok   [$scenario]"
+}
+
+caption=" Detect Form MouseOver and MouseExit events"
+client_size=433x512 # at 96 DPI
+
 window_facts() {
     scenario=window_facts
     start_program || return 1
     local exe
     exe="Z:$(realpath "$program" | tr / '\\')"
     wine "$probe" facts "$exe" </dev/null | tr -d '\r' >"$work/facts"
-    cat >"$work/expected-facts" <<'FACTS'
-caption " Detect Form MouseOver and MouseExit events"
-client 433x512
+    cat >"$work/expected-facts" <<FACTS
+caption "$caption"
+client $client_size
 centred yes
 version 1.0.0.0 "1.00" product 1.0.0.0 "1.00"
 icon 32x32/1-bit 32x32/4-bit 16x16/4-bit
@@ -176,18 +260,36 @@ FACTS
         fail "the window or the program's resources are not as expected"
         return 1
     fi
+    # The X window that bears the caption, the client window inside the
+    # window manager's frame if there is one, is the very client area that
+    # Windows programs see, so the pointer lands where they expect it.
+    local x y geometry
+    read -r x y <<<"${at[client]}"
+    geometry=$(xwininfo -name "$caption" 2>&1 | awk '
+        /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /Width:/ { w = $NF } /Height:/ { h = $NF }
+        END { print w "x" h "+" x "+" y }')
+    [[ $geometry == "$client_size+$x+$y" ]] ||
+        fail "the X window is at $geometry, the client area at $client_size+$x+$y" || return 1
     run_step "close | exits" || return 1
     echo "ok   [$scenario]"
 }
 
-failed=0
-for scenario in typical_run start_twice_stop_once close_while_polling close_while_idle; do
-    run_scenario "$scenario" || failed=1
+# A scenario that failed may leave its program running.
+end_program() {
     if [[ -n $program_pid ]]; then
         kill "$program_pid" 2>/dev/null
         wait "$program_pid" 2>/dev/null
         program_pid=
     fi
+}
+
+failed=0
+for scenario in typical_run start_twice_stop_once close_while_polling close_while_idle; do
+    run_scenario "$scenario" || failed=1
+    end_program
 done
+run_keyboard_scenario || failed=1
+end_program
 window_facts || failed=1
 exit $failed

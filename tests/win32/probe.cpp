@@ -1,9 +1,12 @@
 // Looks at the running demo program from outside, as another Windows program
 // would, for the end-to-end tests under Wine:
 //
-//   probe places            screen points of every control and of the background
+//   probe places            screen points of every control, of the background
+//                           and of the client area's top left corner
 //   probe log LINES SECONDS the event log's text, once it has LINES lines or
 //                           the time is up, exactly as the control holds it
+//   probe focus NAME SECONDS the control with the keyboard focus, as the window
+//                           system has it, once it is NAME or the time is up
 //   probe close             what the window's close box does
 //   probe facts EXE         caption, client size, centring, version and icon
 //   probe hold              keeps a hidden window until killed
@@ -133,16 +136,25 @@ int Places()
         print(std::string(c.name.begin(), c.name.end()), Centre(ClientRect(c, dpi)));
     }
     print("background", Background(form, dpi));
+    print("client", POINT{0, 0});
     return 0;
+}
+
+// The child window where the description puts the control, nullptr for none
+// or for a label.
+HWND ControlWindow(HWND form, const platform::ControlDescription& c)
+{
+    HWND found =
+        ChildWindowFromPointEx(form, Centre(ClientRect(c, ScreenDpi())), CWP_SKIPINVISIBLE);
+    return found == form ? nullptr : found;
 }
 
 std::wstring ReadLog(HWND form)
 {
     for (const auto& c : Form().controls) {
         if (c.name != u"txtEventLog") continue;
-        HWND log =
-            ChildWindowFromPointEx(form, Centre(ClientRect(c, ScreenDpi())), CWP_SKIPINVISIBLE);
-        if (log == nullptr || log == form) return {};
+        HWND log = ControlWindow(form, c);
+        if (log == nullptr) return {};
         DWORD_PTR length = 0;
         if (!SendMessageTimeoutW(log, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
             return {};
@@ -184,6 +196,39 @@ int Log(std::size_t lines, int seconds)
     _setmode(_fileno(stdout), _O_BINARY);
     const std::string bytes = Utf8(text);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    return 0;
+}
+
+// The focus of the window's own thread, which GetFocus could not tell
+// another program.
+std::string FocusedControl(HWND form)
+{
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &thread)) return "unknown";
+    if (thread.hwndFocus == nullptr) return "none";
+    if (thread.hwndFocus == form) return "window";
+    for (const auto& c : Form().controls) {
+        if (c.kind == platform::ControlKind::Label) continue;
+        if (ControlWindow(form, c) == thread.hwndFocus) return {c.name.begin(), c.name.end()};
+    }
+    return "another window";
+}
+
+int Focus(const std::string& expected, int seconds)
+{
+    HWND form = FindForm(std::chrono::seconds(seconds));
+    if (form == nullptr) {
+        std::fprintf(stderr, "probe: no window\n");
+        return 1;
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    std::string focused = FocusedControl(form);
+    while (focused != expected && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        focused = FocusedControl(form);
+    }
+    std::printf("%s\n", focused.c_str());
     return 0;
 }
 
@@ -303,9 +348,12 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"log" && argc == 4) {
         return Log(static_cast<std::size_t>(_wtoi(argv[2])), _wtoi(argv[3]));
     }
+    if (command == L"focus" && argc == 4) return Focus(Utf8(argv[2]), _wtoi(argv[3]));
     if (command == L"close" && argc == 2) return Close();
     if (command == L"facts" && argc == 3) return Facts(argv[2]);
     if (command == L"hold" && argc == 2) return Hold();
-    std::fprintf(stderr, "usage: probe places | log LINES SECONDS | close | facts EXE | hold\n");
+    std::fprintf(stderr,
+                 "usage: probe places | log LINES SECONDS | focus NAME SECONDS | close | facts EXE "
+                 "| hold\n");
     return 2;
 }

@@ -308,21 +308,41 @@ TEST_F(Win32Window, EventLogNeverStopsGrowing)
     });
 }
 
-TEST_F(Win32Window, TabMovesTheFocusInTabOrder)
+struct TabCase {
+    std::u16string_view from;
+    bool shift;
+    std::u16string_view to;
+};
+
+// Around the whole ring each way; the event log, which takes every other key,
+// lets Tab go like the rest.
+TEST_F(Win32Window, TabAndShiftTabMoveTheFocusInTabOrder)
 {
-    const std::pair<std::u16string_view, std::u16string_view> steps[] = {
-        {u"Command1", u"Command2"}, {u"Command2", u"txtEventLog"}, {u"Text1", u"Check1"},
-        {u"Check1", u"Picture1"},   {u"Picture1", u"Command1"},
+    const TabCase cases[] = {
+        {u"Command1", false, u"Command2"},   {u"Command2", false, u"txtEventLog"},
+        {u"txtEventLog", false, u"Text1"},   {u"Text1", false, u"Check1"},
+        {u"Check1", false, u"Picture1"},     {u"Picture1", false, u"Command1"},
+        {u"Command1", true, u"Picture1"},    {u"Picture1", true, u"Check1"},
+        {u"Check1", true, u"Text1"},         {u"Text1", true, u"txtEventLog"},
+        {u"txtEventLog", true, u"Command2"}, {u"Command2", true, u"Command1"},
     };
     RunWith([&] {
         SetForegroundWindow(form);
-        for (const auto& [from, to] : steps) {
-            SCOPED_TRACE(Narrow(from));
-            SetFocus(Hwnd(from));
-            ASSERT_EQ(GetFocus(), Hwnd(from));
-            PostMessageW(Hwnd(from), WM_KEYDOWN, VK_TAB, 0);
+        for (const TabCase& c : cases) {
+            SCOPED_TRACE(Narrow(c.from) + (c.shift ? " Shift+Tab" : " Tab"));
+            SetFocus(Hwnd(c.from));
+            ASSERT_EQ(GetFocus(), Hwnd(c.from));
+            // The dialog manager reads Shift from the thread's key state.
+            BYTE keys[256];
+            GetKeyboardState(keys);
+            keys[VK_SHIFT] = c.shift ? 0x80 : 0;
+            SetKeyboardState(keys);
+            PostMessageW(Hwnd(c.from), WM_KEYDOWN, VK_TAB, 0);
             runtime->PumpPendingEvents(std::chrono::microseconds(0));
-            EXPECT_EQ(GetFocus(), Hwnd(to)) << Narrow(to);
+            keys[VK_SHIFT] = 0;
+            SetKeyboardState(keys);
+            EXPECT_EQ(GetFocus(), Hwnd(c.to)) << Narrow(c.to);
+            EXPECT_EQ(events.window->Text(u"txtEventLog"), u"");
         }
     });
 }
@@ -400,6 +420,45 @@ TEST_F(Win32Window, HandlersRunNestedInAPumpingHandlerAndCloseEndsRunAfterIt)
               (std::vector<std::string>{"Load", "Click Command1", "pumping 1", "Click Command1",
                                         "pumping 2", "Unload", "returned 2", "returned 1"}));
 }
+
+// Each label's text, wrapped as the window draws it, in the window's font at
+// the given DPI, against the label's box in pixels at that DPI.
+class LabelsFit : public ::testing::TestWithParam<int> {};
+
+TEST_P(LabelsFit, EveryLabelsWholeTextFitsItsBox)
+{
+    const int dpi = GetParam();
+    const HFONT font = platform::win32::CreateFormFont(dpi);
+    ASSERT_NE(font, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    // Measuring a substitute would say nothing about the font asked for.
+    LOGFONTW asked{};
+    GetObjectW(font, sizeof asked, &asked);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    EXPECT_STREQ(face, asked.lfFaceName) << "the font is missing; Wine's fonts are fonts-wine";
+
+    const auto pixels = [dpi](int twips) { return MulDiv(twips, dpi, 1440); };
+    for (const platform::ControlDescription& c : Form().controls) {
+        if (c.kind != ControlKind::Label) continue;
+        SCOPED_TRACE(Narrow(c.name));
+        const int width = pixels(c.left + c.width) - pixels(c.left);
+        const int height = pixels(c.top + c.height) - pixels(c.top);
+        const std::wstring text(c.text.begin(), c.text.end());
+        RECT needed{0, 0, width, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                  DT_LEFT | DT_WORDBREAK | DT_CALCRECT);
+        EXPECT_LE(needed.bottom, height);
+        EXPECT_LE(needed.right, width);
+    }
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(font);
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32, LabelsFit, ::testing::Values(96, 144, 192),
+                         [](const auto& info) { return std::to_string(info.param) + "dpi"; });
 
 // A window of its own for the pump's messages.
 class Win32Pump : public ::testing::Test {
