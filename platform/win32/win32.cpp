@@ -166,11 +166,13 @@ LRESULT CALLBACK PictureBoxProcedure(HWND window, UINT message, WPARAM wParam, L
 
 // A multi-line edit asks the dialog manager for every key; withholding Tab
 // from it lets Tab and Shift+Tab move the focus on, as from any other control.
+// Nor may tabbing in select its whole text, as the dialog manager does for an
+// edit: the next key typed would replace the user's log.
 LRESULT CALLBACK MultiLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR)
 {
     if (message == WM_GETDLGCODE) {
-        LRESULT code = DefSubclassProc(window, message, wParam, lParam);
+        LRESULT code = DefSubclassProc(window, message, wParam, lParam) & ~DLGC_HASSETSEL;
         const auto* key = reinterpret_cast<const MSG*>(lParam);
         if (key != nullptr && (key->message == WM_KEYDOWN || key->message == WM_CHAR) &&
             key->wParam == VK_TAB) {

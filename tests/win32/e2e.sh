@@ -98,7 +98,8 @@ keyboard=(
     "key h i Return    | txtEventLog | hi\r\n"
     "key Tab           | Text1       | hi\r\n"
     "key shift+Tab     | txtEventLog | hi\r\n"
-    "click Text1       | Text1       | hi\r\n"
+    "key o k           | txtEventLog | hi\r\nok"
+    "click Text1       | Text1       | hi\r\nok"
     "close             | exits"
 )
 
