@@ -1,3 +1,4 @@
+#include <fontconfig/fontconfig.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/qt.h"
@@ -163,9 +165,13 @@ public:
             Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
         // The program reads no command line: Qt gets its name alone.
         argv_[0] = programPath_.data();
+        // Fontconfig reads its configuration and caches while Qt connects to
+        // the display; the window needs fonts before it can be shown.
+        std::thread fonts([] { FcInit(); });
         qtStarting = true;
         application_ = std::make_unique<QApplication>(argc_, argv_.data());
         qtStarting = false;
+        fonts.join();
         for (const std::string& held : heldMessages) std::fprintf(stderr, "%s\n", held.c_str());
         heldMessages.clear();
         QApplication::setQuitOnLastWindowClosed(false);
@@ -218,6 +224,12 @@ public:
         QtWindow window(form, events, [&loop] { loop.quit(); });
         events.Load(window);
         window.ShowCentred();
+        // The window is on screen sooner if its controls' own X windows
+        // follow it rather than hold it back.
+        if (const auto* x11 = application_->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_flush(x11->connection());
+        }
+        window.GiveControlsNativeWindows();
         if (!window.unloaded()) loop.exec();
         return 0;
     }

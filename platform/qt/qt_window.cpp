@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -30,9 +31,36 @@ QString ToQString(std::u16string_view text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString ResourcePath(std::string_view file)
+// Images are compiled in as PNG, which needs no plugin to read, named after
+// the file they were made from (mouseover_add_program_resources).
+QString ResourceStem(std::string_view file)
 {
-    return QStringLiteral(":/resources/") + QString::fromUtf8(file.data(), file.size());
+    const QString name = QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size()));
+    return QStringLiteral(":/resources/") + name.left(name.lastIndexOf(QLatin1Char('.')));
+}
+
+// Read as PNG only: left to find the format itself, Qt would load every
+// image plugin to ask each whether it reads the file.
+QPixmap Png(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+QPixmap Picture(std::string_view file)
+{
+    return Png(ResourceStem(file) + QStringLiteral(".png"));
+}
+
+// An icon's images, one per size.
+QIcon Icon(std::string_view file)
+{
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        icon.addPixmap(Png(ResourceStem(file) + QStringLiteral("-%1.png").arg(size)));
+    }
+    return icon;
 }
 
 // The toolkit stores LF; the surface speaks CR LF.
@@ -79,7 +107,7 @@ QWidget* MakeWidget(const ControlDescription& c, QWidget* parent, double picture
             // A picture box takes the focus, from the keyboard and from clicks.
             picture->setFocusPolicy(Qt::StrongFocus);
             if (!c.image.empty()) {
-                QPixmap image(ResourcePath(c.image));
+                QPixmap image = Picture(c.image);
                 if (pictureScale != 1.0 && !image.isNull()) {
                     image = image.scaled(image.size() * pictureScale, Qt::KeepAspectRatio,
                                          Qt::SmoothTransformation);
@@ -141,6 +169,7 @@ public:
 
     const std::u16string& name() const { return name_; }
     QWidget* widget() const { return widget_; }
+    bool native() const { return native_; }
 
 private:
     std::u16string name_;
@@ -152,7 +181,7 @@ QtWindow::QtWindow(const FormDescription& form, FormEvents& events, std::functio
     : events_(events), onUnloaded_(std::move(unloaded))
 {
     setWindowTitle(ToQString(form.caption));
-    if (!form.icon.empty()) setWindowIcon(QIcon(ResourcePath(form.icon)));
+    if (!form.icon.empty()) setWindowIcon(Icon(form.icon));
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double perTwipX = screen->logicalDotsPerInchX() / kTwipsPerInch;
@@ -179,9 +208,6 @@ QtWindow::QtWindow(const FormDescription& form, FormEvents& events, std::functio
         widget->setObjectName(ToQString(c.name));
         widget->setGeometry(x(c.left), y(c.top), x(c.width), y(c.height));
         const bool native = c.kind != ControlKind::Label;
-        // Only this widget: its own children (a text box's viewport) stay
-        // windowless, so the pointer over them finds the control itself.
-        if (native) widget->setAttribute(Qt::WA_NativeWindow);
         controls_.push_back(std::make_unique<QtControl>(c.name, widget, native));
         tabOrder.emplace_back(c.tabIndex, widget);
         if (c.kind == ControlKind::CommandButton) {
@@ -212,6 +238,15 @@ void QtWindow::ShowCentred()
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     QGuiApplication::primaryScreen()->availableGeometry()));
     show();
+}
+
+void QtWindow::GiveControlsNativeWindows()
+{
+    for (const auto& control : controls_) {
+        // Only this widget: its own children (a text box's viewport) stay
+        // windowless, so the pointer over them finds the control itself.
+        if (control->native()) control->widget()->setAttribute(Qt::WA_NativeWindow);
+    }
 }
 
 void QtWindow::closeEvent(QCloseEvent* event)

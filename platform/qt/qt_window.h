@@ -19,6 +19,9 @@ public:
     ~QtWindow() override;
 
     void ShowCentred();
+    // Every control but the labels gets an X window of its own; until then a
+    // control's handle is made when it is first asked for.
+    void GiveControlsNativeWindows();
     bool unloaded() const { return unloaded_; }
 
     const ControlCollection* Controls() const override { return this; }
