@@ -1,29 +1,22 @@
 #!/usr/bin/env bash
 # CPU time of the Windows program while it polls with the pointer resting on
-# a control, under Wine on a private Xvfb: the program's process and the
-# wineserver together must stay at or below 1% of one core.
+# a control, under Wine on an X server of its own: the program's process and
+# the wineserver together must stay at or below 1% of one core.
 # Also shown: the wineserver's time over as long before the program starts,
 # which Wine's own services (its HID bus driver above all) cost.
 # Usage: bench/win32/cpu-while-polling.sh [SECONDS]   (default 30, at least 5)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/desktop.sh
 
 seconds=${1:-30}
 ((seconds >= 5)) || { echo "measure for 5 seconds or more" >&2; exit 2; }
-build=build/win32
 
-if [[ ${MOUSEOVER_BENCH_INSIDE:-} != 1 ]]; then
-    mkdir -p "$build/host"
-    cmake -S . -B "$build" --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-    cmake --build "$build" -j"$(nproc)" --target MouseOverTest mouseover_win32_probe >/dev/null
-    cc -O2 -Wall -Wextra -Wpedantic -o "$build/host/xtest_pointer" tests/win32/xtest_pointer.c \
-        -lXtst -lX11
-    MOUSEOVER_BENCH_INSIDE=1 exec scripts/with-xvfb.sh "$0" "$seconds"
-fi
-
-source scripts/win32-prefix.sh
-probe=$build/tests/win32/mouseover_win32_probe.exe
+windows_build MouseOverTest mouseover_win32_probe >/dev/null
+desktop_start
+wine_prefix_start
+program_exe=$windows_build_dir/app/MouseOverTest.exe
+probe=$windows_build_dir/tests/win32/mouseover_win32_probe.exe
 
 # utime + stime of one process, in clock ticks.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -43,12 +36,12 @@ baseline_before=$(ticks "$server")
 sleep "$seconds"
 baseline=$(($(ticks "$server") - baseline_before))
 
-wine "$build/app/MouseOverTest.exe" </dev/null >/dev/null 2>&1 &
+wine "$program_exe" </dev/null >/dev/null 2>&1 &
 program=$!
-trap 'kill $program 2>/dev/null || true; win32_prefix_cleanup' EXIT
+trap 'kill $program 2>/dev/null || true; desktop_stop' EXIT
 
 read -r x y < <(wine "$probe" places </dev/null | tr -d '\r' | awk '$1 == "Command1" { print $2, $3 }')
-"$build/host/xtest_pointer" click "$x" "$y"
+"$xtest" click "$x" "$y"
 wine "$probe" log 1 20 </dev/null | grep -q "MouseOver: Command1" ||
     { echo "polling did not start" >&2; exit 1; }
 sleep 1

@@ -8,13 +8,9 @@
 
 #include "detector/clsMouseOver.h"
 #include "platform/scripted/scripted.h"
+#include "support/narrow.h"
 
 namespace testing_support {
-
-inline std::string Narrow(std::u16string_view wide)
-{
-    return {wide.begin(), wide.end()};
-}
 
 struct Recorder final : detector::clsMouseOverEvents {
     std::vector<std::string> events;

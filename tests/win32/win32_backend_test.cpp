@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/win32/late_bound.h"
 #include "platform/win32/win32.h"
+#include "support/narrow.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ HWND ToHwnd(Handle handle)
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }
 
-std::string Narrow(std::u16string_view text)
-{
-    return {text.begin(), text.end()};
-}
+using testing_support::Narrow;
 
 std::wstring ClassOf(HWND window)
 {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/frmMouseOverTest.h"
+#include "support/narrow.h"
 
 namespace qt_testing {
 
@@ -82,11 +83,6 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
-}
-
-std::string Narrow(const std::u16string& wide)
-{
-    return {wide.begin(), wide.end()};
 }
 
 // Hands every handler on to the real demo window, noting what returns.
@@ -174,7 +170,7 @@ std::string GuiSession::Log()
 {
     std::u16string text;
     OnGui([&] { text = window().Text(u"txtEventLog"); });
-    return Narrow(text);
+    return testing_support::Narrow(text);
 }
 
 std::string GuiSession::Joined(const std::vector<std::string>& lines)

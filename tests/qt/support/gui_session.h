@@ -25,8 +25,6 @@ void CloseRuntime();
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
-std::string Narrow(const std::u16string& wide);
-
 class GuiSession {
 public:
     using Script = std::function<void(GuiSession&)>;
