@@ -239,12 +239,12 @@ private:
     {
         if (!bound_) {
             bound_ = true;
-            pointer_ = Bind();
+            Bind();
         }
         return pointer_ ? &*pointer_ : nullptr;
     }
 
-    std::optional<X11Pointer> Bind()
+    void Bind()
     {
         const auto* x11 = application_->nativeInterface<QNativeInterface::QX11Application>();
         if (x11 == nullptr) {
@@ -252,7 +252,7 @@ private:
                          "%s: hover detection is unavailable: the window runs on '%s', not on "
                          "X11, so its controls have no X windows to find\n",
                          programName_.c_str(), qPrintable(QGuiApplication::platformName()));
-            return std::nullopt;
+            return;
         }
         // A connection of its own, to the server Qt uses: on Qt's, every
         // reply would also wake Qt's event reader thread.
@@ -260,7 +260,7 @@ private:
         if (xcb_connection_has_error(connection_.get()) != 0) EndForLostConnection();
         const xcb_window_t root = DefaultRoot(connection_.get());
         if (root == XCB_NONE) EndForLostConnection();
-        return X11Pointer(connection_.get(), root);
+        pointer_.emplace(connection_.get(), root);
     }
 
     void CheckConnection(const X11Pointer& pointer)

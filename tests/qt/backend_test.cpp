@@ -19,6 +19,19 @@
 namespace qt_testing {
 namespace {
 
+// An X connection of a test's own.
+class Connection {
+public:
+    Connection() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~Connection() { xcb_disconnect(connection_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    xcb_connection_t* get() const { return connection_; }
+
+private:
+    xcb_connection_t* connection_;
+};
+
 std::optional<platform::Handle> HitTest(GuiSession& s, ScreenPoint p)
 {
     std::optional<platform::Handle> handle;
@@ -63,7 +76,9 @@ TEST(QtBackend, LabelsAreInvisibleToTheHitTest)
 
 TEST(QtBackend, AnXErrorFailsOnlyTheHitTestThatMetIt)
 {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    // Open for as long as the pointer that uses it.
+    const Connection open;
+    xcb_connection_t* connection = open.get();
     ASSERT_EQ(xcb_connection_has_error(connection), 0);
     const xcb_window_t root = platform::qt::DefaultRoot(connection);
     platform::qt::X11Pointer pointer(connection, root);
@@ -83,15 +98,19 @@ TEST(QtBackend, AnXErrorFailsOnlyTheHitTestThatMetIt)
     platform::Point p{-1, -1};
     EXPECT_TRUE(pointer.GetCursorPos(p));
     EXPECT_GE(p.x, 0);
-    xcb_disconnect(connection);
 }
 
 // One pointer object through a series of changes under a resting point: it
-// asks about the windows of its last answer all at once, so each change must
-// still come out as a descent one step at a time would find it.
-TEST(QtBackend, HitTestFollowsTheWindowsUnderARestingPoint)
+// asks about the windows of its last answer all at once (with the pointer's
+// position, when that is asked for first, as the detector does), so each
+// change must still come out as a descent one step at a time would find it.
+class HitTestUnderARestingPoint : public testing::TestWithParam<bool> {};
+
+TEST_P(HitTestUnderARestingPoint, FollowsTheWindowsThere)
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool pointerFirst = GetParam();
+    const Connection open;
+    xcb_connection_t* c = open.get();
     ASSERT_EQ(xcb_connection_has_error(c), 0);
     const xcb_window_t root = platform::qt::DefaultRoot(c);
     platform::qt::X11Pointer pointer(c, root);
@@ -133,10 +152,18 @@ TEST(QtBackend, HitTestFollowsTheWindowsUnderARestingPoint)
     };
     for (const Step& step : steps) {
         step.change();
+        platform::Point where;
+        if (pointerFirst) {
+            ASSERT_TRUE(pointer.GetCursorPos(where));
+        }
         EXPECT_EQ(pointer.WindowFromPoint(step.x, step.y), step.expected()) << step.what;
     }
-    xcb_disconnect(c);
 }
+
+INSTANTIATE_TEST_SUITE_P(QtBackend, HitTestUnderARestingPoint, testing::Bool(),
+                         [](const auto& info) {
+                             return info.param ? "AfterThePointersPosition" : "Alone";
+                         });
 
 struct ClockRead {
     const char* zone;
