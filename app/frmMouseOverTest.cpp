@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace app {
+namespace mouseover::app {
 
 namespace {
 
@@ -77,4 +77,4 @@ void frmMouseOverTest::AppendLogLine(std::u16string_view prefix, std::u16string_
     self_->AppendText(u"txtEventLog", line);
 }
 
-}  // namespace app
+}  // namespace mouseover::app

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "detector/clsMouseOver.h"
-#include "platform/platform.h"
+#include "mouseover/detector/clsMouseOver.h"
+#include "mouseover/platform/platform.h"
 
-namespace app {
+namespace mouseover::app {
 
 class frmMouseOverTest final : public platform::FormEvents, public detector::clsMouseOverEvents {
 public:
@@ -33,4 +33,4 @@ private:
     std::shared_ptr<detector::clsMouseOver> FormMouseEvents;
 };
 
-}  // namespace app
+}  // namespace mouseover::app

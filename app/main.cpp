@@ -1,12 +1,13 @@
 #include "app/frmMouseOverTest.h"
-#include "platform/platform.h"
+#include "mouseover/platform/platform.h"
 
 int main(int argc, char** argv)
 {
-    const std::unique_ptr<platform::Runtime> runtime = platform::OpenRuntime(argc, argv);
+    const std::unique_ptr<mouseover::platform::Runtime> runtime =
+        mouseover::platform::OpenRuntime(argc, argv);
     if (!runtime) {
         return 1;
     }
-    app::frmMouseOverTest form(*runtime);
-    return runtime->Run(app::frmMouseOverTest::Description(), form);
+    mouseover::app::frmMouseOverTest form(*runtime);
+    return runtime->Run(mouseover::app::frmMouseOverTest::Description(), form);
 }

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "platform/scripted/scripted.h"
+#include "mouseover/platform/scripted/scripted.h"
 #include "support/peer.h"
 
 namespace {
@@ -33,6 +33,7 @@ void operator delete(void* p, std::size_t) noexcept
     std::free(p);
 }
 
+namespace mouseover {
 namespace {
 
 namespace ms = platform::scripted;
@@ -107,5 +108,6 @@ void BM_PollingPass(benchmark::State& state)
 BENCHMARK(BM_PollingPass)->ArgName("changing")->Arg(0)->Arg(1);
 
 }  // namespace
+}  // namespace mouseover
 
 BENCHMARK_MAIN();

@@ -1,9 +1,9 @@
 #include <limits>
 #include <utility>
 
-#include "detector/clsMouseOver.h"
+#include "mouseover/detector/clsMouseOver.h"
 
-namespace detector {
+namespace mouseover::detector {
 
 // Walks the watched window's controls in collection order and answers the
 // name of the first whose native handle is hWnd, or "None". The collection is
@@ -56,4 +56,4 @@ std::u16string clsMouseOver::FindControlName(const platform::Form* frmForm,
     }
 }
 
-}  // namespace detector
+}  // namespace mouseover::detector

@@ -1,8 +1,8 @@
-#include "detector/clsMouseOver.h"
+#include "mouseover/detector/clsMouseOver.h"
 
 #include <cmath>
 
-namespace detector {
+namespace mouseover::detector {
 
 namespace {
 
@@ -101,4 +101,4 @@ void clsMouseOver::WaitFrom(double passStart, const std::int32_t& lInterval) noe
     }
 }
 
-}  // namespace detector
+}  // namespace mouseover::detector

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "mouseover/platform/platform.h"
 
-namespace detector {
+namespace mouseover::detector {
 
 // The lookup's answer when no control has the handle, compared exactly.
 inline constexpr std::u16string_view kNone = u"None";
@@ -68,4 +68,4 @@ private:
     platform::Handle lLastHwnd = platform::kNoWindow;
 };
 
-}  // namespace detector
+}  // namespace mouseover::detector

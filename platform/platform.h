@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace mouseover::platform {
 
 // Names one native window, unique while that window exists.
 using Handle = std::uint32_t;
@@ -134,4 +134,4 @@ public:
 // saying why on standard error, when no window system can be reached.
 std::unique_ptr<Runtime> OpenRuntime(int argc, char** argv);
 
-}  // namespace platform
+}  // namespace mouseover::platform

@@ -8,6 +8,7 @@
 #include "app/frmMouseOverTest.h"
 #include "support/recorder.h"
 
+namespace mouseover {
 namespace {
 
 namespace ms = platform::scripted;
@@ -172,3 +173,4 @@ INSTANTIATE_TEST_SUITE_P(TestWindow, Closing,
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+}  // namespace mouseover

@@ -8,6 +8,7 @@
 
 #include "support/recorder.h"
 
+namespace mouseover {
 namespace {
 
 using testing_support::Desk;
@@ -330,3 +331,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
+}  // namespace mouseover

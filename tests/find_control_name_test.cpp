@@ -8,6 +8,7 @@
 #include "support/peer.h"
 #include "support/recorder.h"
 
+namespace mouseover {
 namespace {
 
 namespace ms = platform::scripted;
@@ -225,3 +226,4 @@ TEST_P(LargeWindow, IndexLimitIsSixteenBits)
 INSTANTIATE_TEST_SUITE_P(FindControlName, LargeWindow, ::testing::Values(32766, 32767, 32768));
 
 }  // namespace
+}  // namespace mouseover

@@ -6,6 +6,7 @@
 
 #include "support/recorder.h"
 
+namespace mouseover {
 namespace {
 
 namespace ms = platform::scripted;
@@ -83,3 +84,4 @@ TEST(Soak, ADayOfRandomPointerMovement)
 }
 
 }  // namespace
+}  // namespace mouseover

@@ -7,6 +7,7 @@
 
 #include "support/recorder.h"
 
+namespace mouseover {
 namespace {
 
 namespace ms = platform::scripted;
@@ -104,3 +105,4 @@ INSTANTIATE_TEST_SUITE_P(Wait, ShortInterval,
                                            std::pair{4, ms::At(20, 0, 0)}));
 
 }  // namespace
+}  // namespace mouseover

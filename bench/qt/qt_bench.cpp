@@ -21,10 +21,11 @@
 #include <vector>
 
 #include "app/frmMouseOverTest.h"
-#include "platform/platform.h"
+#include "mouseover/platform/platform.h"
 #include "support/private_xvfb.h"
 #include "support/x_client.h"
 
+namespace mouseover {
 namespace {
 
 using qt_testing::ScreenPoint;
@@ -278,27 +279,28 @@ public:
     void Click(std::u16string_view) override {}
 };
 
+// Runs the benchmarks from the demo window's event loop.
+int RunOnTheWindow(int argc, char** argv)
+{
+    qt_testing::XClient::InitThreads();
+    const qt_testing::PrivateDisplay display;
+    const std::unique_ptr<platform::Runtime> opened = platform::OpenRuntime(argc, argv);
+    if (!opened) return 1;
+    qt_testing::XClient client;
+    runtime = opened.get();
+    user = &client;
+    Harness harness;
+    return opened->Run(app::frmMouseOverTest::Description(), harness);
+}
+
 }  // namespace
+}  // namespace mouseover
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-    qt_testing::XClient::InitThreads();
-    const qt_testing::PrivateDisplay display;
-
-    int result = 1;
-    {
-        const std::unique_ptr<platform::Runtime> opened = platform::OpenRuntime(argc, argv);
-        if (opened) {
-            qt_testing::XClient client;
-            runtime = opened.get();
-            user = &client;
-            Harness harness;
-            result = opened->Run(app::frmMouseOverTest::Description(), harness);
-        }
-    }
+    const int result = mouseover::RunOnTheWindow(argc, argv);
     benchmark::Shutdown();
     return result;
 }

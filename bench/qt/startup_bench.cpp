@@ -23,6 +23,7 @@
 
 extern char** environ;
 
+namespace mouseover {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -94,12 +95,13 @@ void BM_StartUpToMappedWindow(benchmark::State& state)
 BENCHMARK(BM_StartUpToMappedWindow)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace mouseover
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const qt_testing::PrivateDisplay display;
+    const mouseover::qt_testing::PrivateDisplay display;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

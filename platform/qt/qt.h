@@ -1,81 +1,99 @@
-// The Qt 6 Widgets backend, over X11. It implements the whole window-system
-// surface: the demo window as real widgets, in which every control but the
-// labels owns an X window whose id is its handle; the pointer position and the
-// window at a point, asked of the X server over xcb rather than of Qt, so the
-// hit test sees other programs' windows too; a pump that sleeps until the next
-// event or the time left. It cannot hit-test where Qt runs without X (a
-// Wayland session without XWayland): hover detection then says once on
-// standard error that it is unavailable, and polling raises no events.
+// The detector in a Qt 6 Widgets program on X11 (MouseOver::qt).
+//
+//   mouseover::platform::qt::QtWindowSystem windowSystem;  // after QApplication
+//   mouseover::platform::qt::QtForm form(window);           // a QWidget you have
+//   auto detector = mouseover::detector::clsMouseOver::Create(windowSystem);
+//   detector->Connect(&listener);
+//   detector->StartPolling(form, 100);  // from a slot; returns after StopTimer
+//
+// QtWindowSystem asks the X server itself, over a connection of its own, where
+// the pointer is and which window lies under it, so the hit test sees other
+// programs' windows too; it reads the local clock; and its pump runs the
+// program's own event loop, sleeping until the next event or the time left.
+// Where the program runs without X (Wayland without XWayland, offscreen), it
+// says so once on standard error and the hit test fails, so polling raises
+// no events.
+//
+// QtForm presents a window's controls. It does not build windows: the demo
+// program's description-built window is one user of it like any other.
 #pragma once
-
-#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <vector>
 
-#include "platform/platform.h"
+#include "mouseover/platform/platform.h"
 
-namespace platform::qt {
+class QWidget;
 
-// The pointer and the hit test on one X connection, whose owner keeps it open.
-class X11Pointer {
+namespace mouseover::platform::qt {
+
+class X11Pointer;
+
+class QtWindowSystem final : public WindowSystem {
 public:
-    X11Pointer(xcb_connection_t* connection, xcb_window_t root)
-        : connection_(connection), root_(root)
-    {
-    }
-    X11Pointer(const X11Pointer&) = delete;
-    X11Pointer& operator=(const X11Pointer&) = delete;
-    ~X11Pointer() { Drop(early_); }
+    // Needs the program's QApplication, which must outlive it. Binds to the X
+    // server at the first pointer or hit-test call.
+    QtWindowSystem();
+    ~QtWindowSystem() override;
 
-    bool GetCursorPos(Point& point);
-    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y);
-    // The deepest mapped window under (x, y), root coordinates, searched from
-    // `top` down. Any X error, such as a window destroyed between two steps,
-    // fails the whole call; the error is taken here and reaches no one else.
-    std::optional<Handle> DeepestWindowAt(xcb_window_t top, std::int32_t x, std::int32_t y);
+    QtWindowSystem(const QtWindowSystem&) = delete;
+    QtWindowSystem& operator=(const QtWindowSystem&) = delete;
 
-    bool ConnectionLost() const { return xcb_connection_has_error(connection_) != 0; }
+    // Called when a call finds the connection to the X server gone; by
+    // default that call just fails, and Qt meets the loss on its own.
+    void OnConnectionLost(std::function<void()> handler) { onConnectionLost_ = std::move(handler); }
+
+    bool GetCursorPos(Point& point) override;
+    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override;
+    float SecondsSinceMidnight() override;
+    void PumpPendingEvents(std::chrono::microseconds timeLeft) override;
 
 private:
-    // A descent under way: what was asked, and the path it was asked along.
-    struct Descent {
-        xcb_window_t top;
-        std::int32_t x;
-        std::int32_t y;
-        std::vector<xcb_translate_coordinates_cookie_t> asked;
-        std::vector<xcb_window_t> guess;
-    };
+    struct State;
+    X11Pointer* Bound();
 
-    xcb_translate_coordinates_cookie_t Step(xcb_window_t window, std::int32_t x, std::int32_t y);
-    Descent Ask(xcb_window_t top, std::int32_t x, std::int32_t y);
-    std::optional<Handle> Finish(Descent descent);
-    void Drop(std::optional<Descent>& descent);
-
-    xcb_connection_t* connection_;
-    xcb_window_t root_;
-    // The windows the last descent went through, top first, and its point.
-    std::vector<xcb_window_t> lastPath_;
-    Point lastPoint_;
-    // Asked along with the pointer's position, for the last point.
-    std::optional<Descent> early_;
+    std::unique_ptr<State> state_;
+    std::function<void()> onConnectionLost_;
 };
 
-// Local time of day. Local midnight moves only when the offset from UTC
-// changes, which it does on the hour, so the calendar is asked once an hour
-// rather than on each of the many reads of a wait.
-class LocalClock {
+// A window of the program's, as the detector sees it.
+//
+// Its controls are the window's descendant widgets that carry an objectName,
+// other than those Qt names itself ("qt_..."), depth first in the order of
+// QObject::children() (for sibling widgets, bottom of the stack first); a
+// control's Name is its objectName, and its handle is its X window's id.
+//
+// Every control but the QLabels gets an X window of its own
+// (Qt::WA_NativeWindow), which the hit test finds; so do the containers that
+// hold one, as Qt gives a native widget native ancestors. A QLabel stays
+// windowless, as labels are on Windows: the pointer over it counts as over the
+// window that draws it, and reading its handle fails. So that one control's
+// window does not give its siblings windows too, the application attribute
+// Qt::AA_DontCreateNativeWidgetSiblings is set.
+//
+// Made once the window is shown, the controls' X windows follow the window's
+// and do not hold it back from the screen. Widgets added later count after
+// Refresh(); widgets destroyed meanwhile read as failing, and once the window
+// itself is destroyed its collection can no longer be fetched.
+class QtForm final : public Form {
 public:
-    double SecondsSinceMidnight(std::chrono::system_clock::time_point now);
+    explicit QtForm(QWidget& window);
+    ~QtForm() override;
+
+    QtForm(const QtForm&) = delete;
+    QtForm& operator=(const QtForm&) = delete;
+
+    void Refresh();
+    const ControlCollection* Controls() const override;
 
 private:
-    std::chrono::system_clock::time_point hourStart_;
-    std::chrono::system_clock::time_point midnight_;
+    class Collection;
+    struct Window;
+    std::unique_ptr<Window> window_;  // none once the widget is destroyed
+    std::unique_ptr<Collection> controls_;
 };
 
-// The root window of the screen that DISPLAY names, or XCB_NONE.
-xcb_window_t DefaultRoot(xcb_connection_t* connection);
-
-}  // namespace platform::qt
+}  // namespace mouseover::platform::qt

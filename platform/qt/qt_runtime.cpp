@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/qt/qt.h"
-#include "platform/qt/qt_window.h"
+#include "mouseover/platform/qt/qt.h"
+#include "mouseover/platform/qt/qt_window.h"
 
-namespace platform::qt {
+namespace mouseover::platform::qt {
 
 namespace {
 
@@ -156,9 +156,6 @@ public:
     {
         lostConnectionLine = programName_ + ": lost the connection to the X server\n";
         qtHandler = qInstallMessageHandler(FilterQtMessages);
-        // Controls made native must not drag their siblings along: the labels
-        // stay windowless, as the hit test must not find them.
-        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
         // Native child windows at a fractional scale lose their frames' edges
         // to rounding; whole scales only, the rest is in the fonts and twips.
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
@@ -177,43 +174,19 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         QCoreApplication::setApplicationName(QString::fromStdString(programName_));
         QCoreApplication::setApplicationVersion(QStringLiteral(MOUSEOVER_VERSION_TEXT));
-        waker_ = std::make_unique<QObject>();
+        windowSystem_ = std::make_unique<QtWindowSystem>();
+        windowSystem_->OnConnectionLost(EndForLostConnection);
     }
 
-    bool GetCursorPos(Point& point) override
-    {
-        X11Pointer* pointer = Bound();
-        if (pointer == nullptr) return false;
-        const bool done = pointer->GetCursorPos(point);
-        if (!done) CheckConnection(*pointer);
-        return done;
-    }
-
+    bool GetCursorPos(Point& point) override { return windowSystem_->GetCursorPos(point); }
     std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override
     {
-        X11Pointer* pointer = Bound();
-        if (pointer == nullptr) return std::nullopt;
-        const auto handle = pointer->WindowFromPoint(x, y);
-        if (!handle) CheckConnection(*pointer);
-        return handle;
+        return windowSystem_->WindowFromPoint(x, y);
     }
-
-    float SecondsSinceMidnight() override
-    {
-        return static_cast<float>(clock_.SecondsSinceMidnight(std::chrono::system_clock::now()));
-    }
-
+    float SecondsSinceMidnight() override { return windowSystem_->SecondsSinceMidnight(); }
     void PumpPendingEvents(std::chrono::microseconds timeLeft) override
     {
-        if (timeLeft.count() <= 0) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            return;
-        }
-        // The timer only ends the wait; its event needs no handler.
-        const auto ms = static_cast<int>((timeLeft.count() + 999) / 1000);
-        const int timer = waker_->startTimer(ms, Qt::PreciseTimer);
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        waker_->killTimer(timer);
+        windowSystem_->PumpPendingEvents(timeLeft);
     }
 
     int Run(const FormDescription& form, FormEvents& events) override
@@ -229,78 +202,26 @@ public:
         if (const auto* x11 = application_->nativeInterface<QNativeInterface::QX11Application>()) {
             xcb_flush(x11->connection());
         }
-        window.GiveControlsNativeWindows();
+        window.WatchControls();
         if (!window.unloaded()) loop.exec();
         return 0;
     }
 
 private:
-    X11Pointer* Bound()
-    {
-        if (!bound_) {
-            bound_ = true;
-            Bind();
-        }
-        return pointer_ ? &*pointer_ : nullptr;
-    }
-
-    void Bind()
-    {
-        const auto* x11 = application_->nativeInterface<QNativeInterface::QX11Application>();
-        if (x11 == nullptr) {
-            std::fprintf(stderr,
-                         "%s: hover detection is unavailable: the window runs on '%s', not on "
-                         "X11, so its controls have no X windows to find\n",
-                         programName_.c_str(), qPrintable(QGuiApplication::platformName()));
-            return;
-        }
-        // A connection of its own, to the server Qt uses: on Qt's, every
-        // reply would also wake Qt's event reader thread.
-        connection_.reset(xcb_connect(nullptr, nullptr));
-        if (xcb_connection_has_error(connection_.get()) != 0) EndForLostConnection();
-        const xcb_window_t root = DefaultRoot(connection_.get());
-        if (root == XCB_NONE) EndForLostConnection();
-        pointer_.emplace(connection_.get(), root);
-    }
-
-    void CheckConnection(const X11Pointer& pointer)
-    {
-        if (pointer.ConnectionLost()) EndForLostConnection();
-    }
-
     // QApplication keeps both for its lifetime.
     std::string programPath_;
     int argc_ = 1;
     std::array<char*, 2> argv_{};
     std::string programName_;
     std::unique_ptr<QApplication> application_;
-    std::unique_ptr<QObject> waker_;
-    LocalClock clock_;
-    bool bound_ = false;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection_{nullptr,
-                                                                             &xcb_disconnect};
-    std::optional<X11Pointer> pointer_;
+    std::unique_ptr<QtWindowSystem> windowSystem_;
 };
 
 }  // namespace
 
-double LocalClock::SecondsSinceMidnight(std::chrono::system_clock::time_point now)
-{
-    using namespace std::chrono;
-    if (now < hourStart_ || now >= hourStart_ + hours(1)) {
-        const std::time_t seconds = system_clock::to_time_t(now);
-        std::tm local{};
-        localtime_r(&seconds, &local);
-        hourStart_ = system_clock::from_time_t(seconds) - minutes(local.tm_min) -
-                     std::chrono::seconds(local.tm_sec);
-        midnight_ = hourStart_ - hours(local.tm_hour);
-    }
-    return duration<double>(now - midnight_).count();
-}
+}  // namespace mouseover::platform::qt
 
-}  // namespace platform::qt
-
-namespace platform {
+namespace mouseover::platform {
 
 std::unique_ptr<Runtime> OpenRuntime(int argc, char** argv)
 {
@@ -309,4 +230,4 @@ std::unique_ptr<Runtime> OpenRuntime(int argc, char** argv)
     return std::make_unique<qt::QtRuntime>(argc > 0 ? argv[0] : nullptr, std::move(name));
 }
 
-}  // namespace platform
+}  // namespace mouseover::platform

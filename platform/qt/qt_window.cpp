@@ -1,13 +1,15 @@
-#include "platform/qt/qt_window.h"
+#include "mouseover/platform/qt/qt_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform::qt {
+namespace mouseover::platform::qt {
 
 namespace {
 
@@ -77,6 +79,28 @@ std::u16string FromStored(QString text)
     return text.toStdU16String();
 }
 
+// A frame showing a picture from its top left corner. Not a QLabel: labels
+// are windowless, a picture box has a window of its own.
+class PictureBox final : public QFrame {
+public:
+    PictureBox(QPixmap picture, QWidget* parent) : QFrame(parent), picture_(std::move(picture))
+    {
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // A picture box takes the focus, from the keyboard and from clicks.
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QFrame::paintEvent(event);
+        QPainter(this).drawPixmap(contentsRect().topLeft(), picture_);
+    }
+
+private:
+    QPixmap picture_;
+};
+
 // `pictureScale`: the screen's pixels per pixel of a picture drawn for 96 DPI.
 QWidget* MakeWidget(const ControlDescription& c, QWidget* parent, double pictureScale)
 {
@@ -101,20 +125,12 @@ QWidget* MakeWidget(const ControlDescription& c, QWidget* parent, double picture
             }
             return new QLineEdit(text, parent);
         case ControlKind::PictureBox: {
-            auto* picture = new QLabel(parent);
-            picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            // A picture box takes the focus, from the keyboard and from clicks.
-            picture->setFocusPolicy(Qt::StrongFocus);
-            if (!c.image.empty()) {
-                QPixmap image = Picture(c.image);
-                if (pictureScale != 1.0 && !image.isNull()) {
-                    image = image.scaled(image.size() * pictureScale, Qt::KeepAspectRatio,
-                                         Qt::SmoothTransformation);
-                }
-                picture->setPixmap(image);
+            QPixmap image = c.image.empty() ? QPixmap() : Picture(c.image);
+            if (pictureScale != 1.0 && !image.isNull()) {
+                image = image.scaled(image.size() * pictureScale, Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
             }
-            return picture;
+            return new PictureBox(std::move(image), parent);
         }
         case ControlKind::Label: {
             auto* label = new QLabel(text, parent);
@@ -153,30 +169,6 @@ QFont FontThatFits(QFont font, const std::vector<LabelBox>& labels)
 
 }  // namespace
 
-class QtControl final : public Control {
-public:
-    QtControl(std::u16string_view name, QWidget* widget, bool native)
-        : name_(name), widget_(widget), native_(native)
-    {
-    }
-
-    std::optional<Handle> hWnd() const override
-    {
-        if (!native_) return std::nullopt;
-        return static_cast<Handle>(widget_->winId());
-    }
-    std::optional<std::u16string> Name() const override { return name_; }
-
-    const std::u16string& name() const { return name_; }
-    QWidget* widget() const { return widget_; }
-    bool native() const { return native_; }
-
-private:
-    std::u16string name_;
-    QWidget* widget_;
-    bool native_;
-};
-
 QtWindow::QtWindow(const FormDescription& form, FormEvents& events, std::function<void()> unloaded)
     : events_(events), onUnloaded_(std::move(unloaded))
 {
@@ -207,8 +199,6 @@ QtWindow::QtWindow(const FormDescription& form, FormEvents& events, std::functio
         QWidget* widget = MakeWidget(c, this, pictureScale);
         widget->setObjectName(ToQString(c.name));
         widget->setGeometry(x(c.left), y(c.top), x(c.width), y(c.height));
-        const bool native = c.kind != ControlKind::Label;
-        controls_.push_back(std::make_unique<QtControl>(c.name, widget, native));
         tabOrder.emplace_back(c.tabIndex, widget);
         if (c.kind == ControlKind::CommandButton) {
             const std::u16string name(c.name);
@@ -240,13 +230,14 @@ void QtWindow::ShowCentred()
     show();
 }
 
-void QtWindow::GiveControlsNativeWindows()
+void QtWindow::WatchControls()
 {
-    for (const auto& control : controls_) {
-        // Only this widget: its own children (a text box's viewport) stay
-        // windowless, so the pointer over them finds the control itself.
-        if (control->native()) control->widget()->setAttribute(Qt::WA_NativeWindow);
-    }
+    form_ = std::make_unique<QtForm>(*this);
+}
+
+const ControlCollection* QtWindow::Controls() const
+{
+    return form_ ? form_->Controls() : nullptr;
 }
 
 void QtWindow::closeEvent(QCloseEvent* event)
@@ -259,23 +250,9 @@ void QtWindow::closeEvent(QCloseEvent* event)
     if (onUnloaded_) onUnloaded_();
 }
 
-std::optional<std::int32_t> QtWindow::Count() const
-{
-    return static_cast<std::int32_t>(controls_.size());
-}
-
-const Control* QtWindow::Item(std::int16_t index) const
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= controls_.size()) return nullptr;
-    return controls_[static_cast<std::size_t>(index)].get();
-}
-
 QWidget* QtWindow::Find(std::u16string_view name) const
 {
-    for (const auto& control : controls_) {
-        if (control->name() == name) return control->widget();
-    }
-    return nullptr;
+    return findChild<QWidget*>(ToQString(name), Qt::FindDirectChildrenOnly);
 }
 
 std::u16string QtWindow::Text(std::u16string_view control) const
@@ -316,4 +293,4 @@ void QtWindow::AppendText(std::u16string_view control, std::u16string_view text)
     SetText(control, Text(control) + std::u16string(text));
 }
 
-}  // namespace platform::qt
+}  // namespace mouseover::platform::qt

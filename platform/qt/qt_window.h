@@ -1,30 +1,29 @@
-// The start-up window as Qt widgets, built from its description.
+// The start-up window as Qt widgets, built from its description: one
+// widget per control, named after it, its controls watched through QtForm.
 #pragma once
 
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <vector>
 
-#include "platform/platform.h"
+#include "mouseover/platform/platform.h"
+#include "mouseover/platform/qt/qt.h"
 
-namespace platform::qt {
+namespace mouseover::platform::qt {
 
-class QtControl;
-
-class QtWindow final : public QWidget, public Window, private ControlCollection {
+class QtWindow final : public QWidget, public Window {
 public:
     // `unloaded` runs once, after the Unload handler, when the window closes.
     QtWindow(const FormDescription& form, FormEvents& events, std::function<void()> unloaded);
     ~QtWindow() override;
 
     void ShowCentred();
-    // Every control but the labels gets an X window of its own; until then a
-    // control's handle is made when it is first asked for.
-    void GiveControlsNativeWindows();
+    // From then on the controls can be looked up, every one but the labels
+    // with an X window of its own; best once the window is shown.
+    void WatchControls();
     bool unloaded() const { return unloaded_; }
 
-    const ControlCollection* Controls() const override { return this; }
+    const ControlCollection* Controls() const override;
     std::u16string Text(std::u16string_view control) const override;
     void SetText(std::u16string_view control, std::u16string_view text) override;
     void AppendText(std::u16string_view control, std::u16string_view text) override;
@@ -33,14 +32,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::optional<std::int32_t> Count() const override;
-    const Control* Item(std::int16_t index) const override;
     QWidget* Find(std::u16string_view name) const;
 
     FormEvents& events_;
     std::function<void()> onUnloaded_;
     bool unloaded_ = false;
-    std::vector<std::unique_ptr<QtControl>> controls_;
+    std::unique_ptr<QtForm> form_;
 };
 
-}  // namespace platform::qt
+}  // namespace mouseover::platform::qt

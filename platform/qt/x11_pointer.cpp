@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/qt/qt.h"
+#include "mouseover/platform/qt/x11.h"
 
-namespace platform::qt {
+namespace mouseover::platform::qt {
 
 namespace {
 
@@ -140,4 +140,4 @@ xcb_window_t DefaultRoot(xcb_connection_t* connection)
     return XCB_NONE;
 }
 
-}  // namespace platform::qt
+}  // namespace mouseover::platform::qt

@@ -1,10 +1,10 @@
-#include "platform/scripted/scripted.h"
+#include "mouseover/platform/scripted/scripted.h"
 
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
-namespace platform::scripted {
+namespace mouseover::platform::scripted {
 
 namespace {
 
@@ -303,4 +303,4 @@ void ScriptedWindowSystem::Close()
     startup_->Destroy();
 }
 
-}  // namespace platform::scripted
+}  // namespace mouseover::platform::scripted

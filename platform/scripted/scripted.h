@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "mouseover/platform/platform.h"
 
-namespace platform::scripted {
+namespace mouseover::platform::scripted {
 
 using Microseconds = std::int64_t;
 
@@ -203,4 +203,4 @@ private:
     bool unloaded_ = false;
 };
 
-}  // namespace platform::scripted
+}  // namespace mouseover::platform::scripted

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace platform::win32 {
+namespace mouseover::platform::win32 {
 
 template <typename Function>
 class LateBound {
@@ -37,4 +37,4 @@ private:
     Function* function_ = nullptr;
 };
 
-}  // namespace platform::win32
+}  // namespace mouseover::platform::win32

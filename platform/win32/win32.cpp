@@ -1,4 +1,4 @@
-#include "platform/win32/win32.h"
+#include "mouseover/platform/win32/win32.h"
 
 // windows.h first: the GDI+ and shell headers build on it.
 #include <windows.h>
@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/win32/late_bound.h"
+#include "mouseover/platform/platform.h"
+#include "mouseover/platform/win32/late_bound.h"
 
-namespace platform::win32 {
+namespace mouseover::platform::win32 {
 
 namespace {
 
@@ -635,9 +635,9 @@ HFONT CreateFormFont(int dpi)
     return CreateFontIndirectW(&font);
 }
 
-}  // namespace platform::win32
+}  // namespace mouseover::platform::win32
 
-std::unique_ptr<platform::Runtime> platform::OpenRuntime(int, char**)
+std::unique_ptr<mouseover::platform::Runtime> mouseover::platform::OpenRuntime(int, char**)
 {
-    return platform::win32::Win32Runtime::Open();
+    return mouseover::platform::win32::Win32Runtime::Open();
 }

@@ -17,7 +17,7 @@
 
 #include <windows.h>
 
-namespace platform::win32 {
+namespace mouseover::platform::win32 {
 
 // Window classes, for finding the windows from outside the program.
 inline constexpr wchar_t kFormClassName[] = L"MouseOverTestForm";
@@ -27,4 +27,4 @@ inline constexpr wchar_t kPictureBoxClassName[] = L"MouseOverTestPictureBox";
 // enough that each label's whole text fits its box. The caller deletes it.
 HFONT CreateFormFont(int dpi);
 
-}  // namespace platform::win32
+}  // namespace mouseover::platform::win32

@@ -1,11 +1,11 @@
-#include <detector/clsMouseOver.h>
-#include <platform/scripted/scripted.h>
+#include <mouseover/detector/clsMouseOver.h>
+#include <mouseover/platform/scripted/scripted.h>
 
 #include <string>
 
 namespace {
 
-struct Listener final : detector::clsMouseOverEvents {
+struct Listener final : mouseover::detector::clsMouseOverEvents {
     std::u16string entered;
     void MouseOver(std::u16string& name) override { entered = name; }
 };
@@ -14,13 +14,13 @@ struct Listener final : detector::clsMouseOverEvents {
 
 int main()
 {
-    namespace ms = platform::scripted;
+    namespace ms = mouseover::platform::scripted;
     ms::ScriptedWindowSystem system;
     ms::ScriptedForm form(system, {0, 0, 200, 200});
     form.AddControl(u"Command1", {10, 10, 50, 20});
     system.MovePointer(system.now(), form.CentreOf(u"Command1"));
 
-    const auto detector = detector::clsMouseOver::Create(system);
+    const auto detector = mouseover::detector::clsMouseOver::Create(system);
     Listener listener;
     detector->Connect(&listener);
     system.Schedule(system.now() + 250'000, [&] { detector->StopTimer(); });

@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/qt/qt.h"
+#include "mouseover/platform/qt/x11.h"
 #include "support/gui_session.h"
 
-namespace qt_testing {
+namespace mouseover::qt_testing {
 namespace {
 
 // An X connection of a test's own.
@@ -237,4 +237,4 @@ TEST(QtBackend, HitTestsSurviveWindowsDyingUnderThePointer)
 }
 
 }  // namespace
-}  // namespace qt_testing
+}  // namespace mouseover::qt_testing

@@ -9,7 +9,7 @@
 
 #include "support/gui_session.h"
 
-namespace qt_testing {
+namespace mouseover::qt_testing {
 namespace {
 
 struct FocusStep {
@@ -60,4 +60,4 @@ TEST(Keyboard, TabAndShiftTabMoveTheFocusInTabOrder)
 }
 
 }  // namespace
-}  // namespace qt_testing
+}  // namespace mouseover::qt_testing

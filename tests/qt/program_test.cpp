@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace qt_testing {
+namespace mouseover::qt_testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -310,4 +310,4 @@ TEST(Program, LosingTheXServerEndsItWithOneLine)
 }
 
 }  // namespace
-}  // namespace qt_testing
+}  // namespace mouseover::qt_testing

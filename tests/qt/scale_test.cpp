@@ -11,7 +11,7 @@
 
 #include "support/gui_session.h"
 
-namespace qt_testing {
+namespace mouseover::qt_testing {
 namespace {
 
 TEST(AtThisScale, EveryLabelShowsItsWholeText)
@@ -95,4 +95,4 @@ TEST(AtThisScale, FramedControlsShowTheirWholeFrame)
 }
 
 }  // namespace
-}  // namespace qt_testing
+}  // namespace mouseover::qt_testing

@@ -7,7 +7,7 @@
 
 #include "support/gui_session.h"
 
-namespace qt_testing {
+namespace mouseover::qt_testing {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -168,4 +168,4 @@ TEST(DemoWindow, ClosingWhileIdleEndsTheRun)
 }
 
 }  // namespace
-}  // namespace qt_testing
+}  // namespace mouseover::qt_testing

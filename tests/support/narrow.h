@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-namespace testing_support {
+namespace mouseover::testing_support {
 
 inline std::string Narrow(std::u16string_view wide)
 {
     return {wide.begin(), wide.end()};
 }
 
-}  // namespace testing_support
+}  // namespace mouseover::testing_support

@@ -1,9 +1,9 @@
 // Reaches the detector's private lookup, for its tests and benchmarks.
 #pragma once
 
-#include "detector/clsMouseOver.h"
+#include "mouseover/detector/clsMouseOver.h"
 
-namespace detector {
+namespace mouseover::detector {
 
 struct clsMouseOverPeer {
     static std::u16string FindControlName(const platform::Form* form, platform::Handle hWnd)
@@ -12,4 +12,4 @@ struct clsMouseOverPeer {
     }
 };
 
-}  // namespace detector
+}  // namespace mouseover::detector

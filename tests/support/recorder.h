@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "detector/clsMouseOver.h"
-#include "platform/scripted/scripted.h"
+#include "mouseover/detector/clsMouseOver.h"
+#include "mouseover/platform/scripted/scripted.h"
 #include "support/narrow.h"
 
-namespace testing_support {
+namespace mouseover::testing_support {
 
 struct Recorder final : detector::clsMouseOverEvents {
     std::vector<std::string> events;
@@ -89,4 +89,4 @@ struct Desk {
     std::vector<ms::Microseconds> hitTestTimes;
 };
 
-}  // namespace testing_support
+}  // namespace mouseover::testing_support

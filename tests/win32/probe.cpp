@@ -27,8 +27,11 @@
 #include <vector>
 
 #include "app/frmMouseOverTest.h"
-#include "platform/platform.h"
-#include "platform/win32/win32.h"
+#include "mouseover/platform/platform.h"
+#include "mouseover/platform/win32/win32.h"
+
+// A tool of the tests: the project's names are its own.
+using namespace mouseover;
 
 namespace {
 

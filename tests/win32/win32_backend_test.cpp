@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "app/frmMouseOverTest.h"
-#include "platform/platform.h"
-#include "platform/win32/late_bound.h"
-#include "platform/win32/win32.h"
+#include "mouseover/platform/platform.h"
+#include "mouseover/platform/win32/late_bound.h"
+#include "mouseover/platform/win32/win32.h"
 #include "support/narrow.h"
 
+namespace mouseover {
 namespace {
 
 using platform::ControlKind;
@@ -582,3 +583,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
+}  // namespace mouseover

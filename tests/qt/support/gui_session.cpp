@@ -10,7 +10,7 @@
 #include "app/frmMouseOverTest.h"
 #include "support/narrow.h"
 
-namespace qt_testing {
+namespace mouseover::qt_testing {
 
 namespace {
 
@@ -262,4 +262,4 @@ bool GuiSession::WaitForPasses(int passes)
     return WaitUntil([&] { return hitTests_ >= target; });
 }
 
-}  // namespace qt_testing
+}  // namespace mouseover::qt_testing

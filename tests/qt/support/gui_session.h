@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "mouseover/platform/platform.h"
 #include "support/x_client.h"
 
-namespace qt_testing {
+namespace mouseover::qt_testing {
 
 // The one runtime of this process, opened on first use and closed by
 // CloseRuntime while its X server still runs.
@@ -88,4 +88,4 @@ private:
     std::atomic<int> unloads_{0};
 };
 
-}  // namespace qt_testing
+}  // namespace mouseover::qt_testing

@@ -9,10 +9,10 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
-    qt_testing::XClient::InitThreads();
-    const qt_testing::PrivateDisplay display;
+    mouseover::qt_testing::XClient::InitThreads();
+    const mouseover::qt_testing::PrivateDisplay display;
 
     const int result = RUN_ALL_TESTS();
-    qt_testing::CloseRuntime();
+    mouseover::qt_testing::CloseRuntime();
     return result;
 }

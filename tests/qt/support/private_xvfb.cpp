@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,13 +16,15 @@
 
 #include "support/x_client.h"
 
-namespace qt_testing {
+namespace mouseover::qt_testing {
 
 namespace {
 
-// The child's output goes nowhere: the servers are chatty.
+// The child's output goes nowhere: the servers are chatty. It ends with the
+// test that started it, however that ends.
 [[noreturn]] void Exec(const char* file, const char* const* argv)
 {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
@@ -146,4 +149,4 @@ PrivateDisplay::~PrivateDisplay()
     std::filesystem::remove_all(runtimeDir_);
 }
 
-}  // namespace qt_testing
+}  // namespace mouseover::qt_testing

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace qt_testing {
+namespace mouseover::qt_testing {
 
 // How the private server looks to the program: the DPI that desktops hand
 // Qt through the Xft.dpi resource, and whether a window manager frames its
@@ -58,4 +58,4 @@ private:
     std::string runtimeDir_;
 };
 
-}  // namespace qt_testing
+}  // namespace mouseover::qt_testing

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace qt_testing {
+namespace mouseover::qt_testing {
 
 XClient::XClient(const std::string& display)
     : display_(XOpenDisplay(display.empty() ? nullptr : display.c_str()))
@@ -210,4 +210,4 @@ ScreenRect XClient::RectOf(XWindow window)
     return {left, top, static_cast<int>(width), static_cast<int>(height)};
 }
 
-}  // namespace qt_testing
+}  // namespace mouseover::qt_testing

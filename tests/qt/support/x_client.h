@@ -11,7 +11,7 @@
 
 struct _XDisplay;
 
-namespace qt_testing {
+namespace mouseover::qt_testing {
 
 // An X window id, as Xlib spells it; Xlib's own header is kept out of here,
 // for its macros clash with Qt and GoogleTest.
@@ -78,4 +78,4 @@ private:
     _XDisplay* display_;
 };
 
-}  // namespace qt_testing
+}  // namespace mouseover::qt_testing
