@@ -8,7 +8,7 @@ want=${1:-test}
 run_packages=(cmake g++ make qt6-base-dev libxcb1-dev libx11-dev libx11-xcb-dev)
 test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev clang-format
     clang libclang-rt-14-dev libxtst-dev xvfb xauth imagemagick openbox qt6-wayland x11-utils
-    g++-mingw-w64-i686 wine fonts-wine)
+    g++-mingw-w64-i686 wine fonts-wine desktop-file-utils appstream)
 i386_packages=(wine32:i386)
 
 packages=("${run_packages[@]}")
