@@ -1,18 +1,75 @@
-# Installs the built package into a scratch prefix, then builds and runs a
-# consumer project against it with find_package.
+# The package as other projects meet it. Installs this build (static
+# libraries) and a shared build of the same sources into scratch prefixes, then
+# builds against each: a consumer project, the examples of the backend, and,
+# from the static libraries, a shared library of the consumer's own and a
+# program made with nothing but pkg-config's flags. Runs what needs no display;
+# the examples run in the backend's own tests, from WORK_DIR/VARIANT/examples.
+#
+# cmake -DSOURCE_DIR= -DBUILD_DIR= -DWORK_DIR= -DGENERATOR= -DBACKEND= -P check.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
 
 function(run)
   execute_process(COMMAND ${ARGV} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${ARGV} failed:\n${out}")
+    string(REPLACE ";" " " command "${ARGV}")
+    message(FATAL_ERROR "${command} failed (${result}):\n${out}")
   endif()
 endfunction()
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/build -G ${GENERATOR}
-    -DCMAKE_PREFIX_PATH=${prefix})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-run(${WORK_DIR}/build/consumer)
-message(STATUS "consumer built and ran against the installed package")
+function(build_against prefix source binary)
+  run(${CMAKE_COMMAND} -S ${source} -B ${binary} -G ${GENERATOR} -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_PREFIX_PATH=${prefix} ${ARGN})
+  run(${CMAKE_COMMAND} --build ${binary} --parallel)
+endfunction()
+
+cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+
+# The shared build: the package's libraries and its program, nothing else.
+set(shared_build ${WORK_DIR}/shared-build)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${shared_build} -G ${GENERATOR} -DCMAKE_BUILD_TYPE=Release
+  -DBUILD_SHARED_LIBS=ON -DMOUSEOVER_TESTS=OFF -DMOUSEOVER_BACKEND=${BACKEND})
+run(${CMAKE_COMMAND} --build ${shared_build} --parallel ${jobs})
+
+foreach(variant static shared)
+  set(prefix ${WORK_DIR}/${variant}/prefix)
+  if(variant STREQUAL "static")
+    run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+  else()
+    run(${CMAKE_COMMAND} --install ${shared_build} --prefix ${prefix})
+  endif()
+  build_against(${prefix} ${SOURCE_DIR}/tests/consumer ${WORK_DIR}/${variant}/consumer)
+  run(${WORK_DIR}/${variant}/consumer/consumer)
+  if(NOT BACKEND STREQUAL "none")
+    build_against(${prefix} ${SOURCE_DIR}/examples/${BACKEND} ${WORK_DIR}/${variant}/examples)
+  endif()
+endforeach()
+
+# Static libraries inside a shared library: they must be position-independent.
+set(prefix ${WORK_DIR}/static/prefix)
+build_against(${prefix} ${SOURCE_DIR}/tests/consumer ${WORK_DIR}/static/library -DCONSUMER_LIBRARY=ON)
+run(${WORK_DIR}/static/library/consumer)
+
+# pkg-config's flags alone, from wherever the package was installed.
+file(GLOB pc_dirs ${prefix}/lib*/pkgconfig ${prefix}/lib*/*/pkgconfig)
+string(REPLACE ";" ":" pc_path "${pc_dirs}")
+set(ENV{PKG_CONFIG_PATH} "${pc_path}")
+execute_process(COMMAND pkg-config --cflags --libs mouseover RESULT_VARIABLE result
+  OUTPUT_VARIABLE flags ERROR_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "pkg-config does not know the package: ${flags}")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(c++ -std=c++20 -o ${WORK_DIR}/pkgconfig ${SOURCE_DIR}/tests/consumer/pkgconfig.cpp ${flags})
+run(${WORK_DIR}/pkgconfig)
+
+# The shared build's program starts from its prefix: with no display it says
+# so in one line, rather than the loader failing to find its libraries.
+if(NOT BACKEND STREQUAL "none")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+      ${WORK_DIR}/shared/prefix/bin/MouseOverTest
+    RESULT_VARIABLE result ERROR_VARIABLE said)
+  if(NOT result EQUAL 1 OR NOT said MATCHES "cannot open the window")
+    message(FATAL_ERROR "the installed program did not start (${result}): ${said}")
+  endif()
+endif()
+message(STATUS "the package builds, links and runs as other projects use it")

@@ -1,13 +1,8 @@
 // The real program as a process of its own: how it ends.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,87 +17,22 @@
 #include "app/frmMouseOverTest.h"
 #include "support/gui_session.h"
 #include "support/private_xvfb.h"
+#include "support/program.h"
 #include "support/x_client.h"
-
-extern char** environ;
 
 namespace mouseover::qt_testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Program {
+// The demo program, which must read no command line.
+class Program : public qt_testing::Program {
 public:
-    // The environment is this process's, with `changes` applied; an empty
-    // value removes the variable. `arguments` follow the program's path.
     explicit Program(const std::map<std::string, std::string>& changes,
                      std::vector<std::string> arguments = {})
-        : stderrPath_(fs::temp_directory_path() / ("mouseover-stderr-" + std::to_string(getpid()) +
-                                                   "-" + std::to_string(counter_++)))
+        : qt_testing::Program(MOUSEOVER_PROGRAM, changes, std::move(arguments))
     {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            if (changes.count(entry.substr(0, entry.find('='))) == 0) env.push_back(entry);
-        }
-        for (const auto& [name, value] : changes) {
-            if (!value.empty()) env.push_back(name + "=" + value);
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : env) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string path = MOUSEOVER_PROGRAM;
-        std::vector<char*> argv{path.data()};
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
     }
-    ~Program()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        fs::remove(stderrPath_);
-    }
-
-    // The exit code, 128 + signal when killed, nullopt while it still runs.
-    std::optional<int> WaitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(10))
-    {
-        std::optional<int> code;
-        WaitUntil(
-            [&] {
-                int status = 0;
-                if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return false;
-                pid_ = -1;
-                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return true;
-            },
-            deadline);
-        return code;
-    }
-
-    std::vector<std::string> StderrLines() const
-    {
-        std::ifstream in(stderrPath_);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-
-private:
-    static inline int counter_ = 0;
-    pid_t pid_ = -1;
-    fs::path stderrPath_;
 };
 
 // The program's window as another client sees it, its controls placed by
