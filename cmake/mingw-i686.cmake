@@ -1,29 +1,3 @@
-# Cross-builds the program for 32-bit Windows with Debian's mingw-w64
-# (g++-mingw-w64-i686). Test executables run through Wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# 32-bit Windows (g++-mingw-w64-i686).
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(_mingw_prefix i686-w64-mingw32)
-# The posix thread model: the win32 one has no std::mutex, which GoogleTest
-# needs. Its winpthread links in statically like the rest of the runtime.
-set(CMAKE_C_COMPILER ${_mingw_prefix}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${_mingw_prefix}-g++-posix)
-set(CMAKE_RC_COMPILER ${_mingw_prefix}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${_mingw_prefix})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The .exe must run on its own: no mingw runtime DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-find_program(MOUSEOVER_WINE wine)
-if(MOUSEOVER_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${MOUSEOVER_WINE})
-endif()
-
-# Debian's GoogleTest libraries are built for the host only, so the tests get
-# one built from its source package for the target.
-set(CMAKE_PROJECT_MouseOver_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/mingw-googletest.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

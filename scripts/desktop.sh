@@ -3,8 +3,11 @@
 # sourcing shell
 #   desktop_start              an X server of its own (Xvfb), in DISPLAY
 #   window_manager_start/stop  openbox on it, a reparenting window manager
-#   wine_prefix_start          a fresh 32-bit Wine prefix, in WINEPREFIX, booted
-#   windows_build TARGET...    the win32 preset's build, and the XTest tool
+#   wine_prefix_start [ARCH]   a fresh Wine prefix, in WINEPREFIX, booted; ARCH
+#                              win32 (the default) or win64
+#   windows_build PRESET [TARGET...]
+#                              the build of a Windows preset (win32 or win64)
+#                              into windows_build_dir, and the XTest tool
 # and ends whatever it started when the shell exits. (The Qt tests and
 # benchmarks start their own X servers from C++ and need none of this.)
 # Needs the packages of scripts/setup.sh.
@@ -80,7 +83,7 @@ window_manager_stop() {
 }
 
 wine_prefix_start() {
-    export WINEARCH=win32
+    export WINEARCH=${1:-win32}
     export WINEDEBUG=-all
     # No Mono or Gecko: nothing here needs them, and their installers would ask.
     export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -102,16 +105,19 @@ wine_prefix_start() {
     return 0
 }
 
-windows_build_dir=$desktop_root/build/win32
-xtest=$windows_build_dir/host/xtest_pointer
+windows_build_dir=
+xtest=$desktop_root/build/host/xtest_pointer
 
 windows_build() {
+    local preset=$1
+    shift
+    windows_build_dir=$desktop_root/build/$preset
     (
         cd "$desktop_root"
         mkdir -p build
-        cmake --preset win32 >"$windows_build_dir.configure.log" 2>&1 ||
+        cmake --preset "$preset" >"$windows_build_dir.configure.log" 2>&1 ||
             { cat "$windows_build_dir.configure.log"; exit 1; }
-        cmake --build --preset win32 -j"$(nproc)" ${1:+--target "$@"}
+        cmake --build --preset "$preset" -j"$(nproc)" ${1:+--target "$@"}
     ) || return 1
     # The pointer and the keys are driven from Linux: Wine follows the X server.
     mkdir -p "$(dirname "$xtest")"

@@ -22,7 +22,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/desktop.sh
 
-windows_build || exit 1
+windows_build win32 || exit 1
 program=$windows_build_dir/app/MouseOverTest.exe
 probe=$windows_build_dir/tests/win32/mouseover_win32_probe.exe
 pointer=$xtest

@@ -12,7 +12,7 @@ source scripts/desktop.sh
 seconds=${1:-30}
 ((seconds >= 5)) || { echo "measure for 5 seconds or more" >&2; exit 2; }
 
-windows_build MouseOverTest mouseover_win32_probe >/dev/null
+windows_build win32 MouseOverTest mouseover_win32_probe >/dev/null
 desktop_start
 wine_prefix_start
 program_exe=$windows_build_dir/app/MouseOverTest.exe

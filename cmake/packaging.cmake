@@ -1,0 +1,101 @@
+# The packages, made by CPack from the two install components: the program
+# (Program) and the development files (Development), each in a package of its
+# own. Debian packages where the program is the Linux one, zips for Windows.
+set(CPACK_PACKAGE_NAME mouseover)
+set(CPACK_PACKAGE_VENDOR "The MouseOver authors")
+# example.org, which no one can own, until the project has an address of its own.
+set(CPACK_PACKAGE_CONTACT "The MouseOver authors <mouseover@example.org>")
+set(CPACK_PACKAGE_VERSION ${MOUSEOVER_LIBRARY_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_ALL Program Development)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
+if(WIN32)
+  # One zip each: the program (the .exe, README, LICENSE) and the
+  # development files.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Hover detection for a window's controls, and its demo")
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(_arch win64)
+  else()
+    set(_arch win32)
+  endif()
+  set(CPACK_ARCHIVE_PROGRAM_FILE_NAME MouseOverTest-${CPACK_PACKAGE_VERSION}-${_arch})
+  set(CPACK_ARCHIVE_DEVELOPMENT_FILE_NAME mouseover-dev-${CPACK_PACKAGE_VERSION}-${_arch})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
+    COMPONENT Program)
+else()
+  set(CPACK_GENERATOR DEB)
+  # Each package's description starts with a synopsis of its own, which CPack
+  # puts after a common summary unless that is CPack's own default.
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+  set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME mouseovertest)
+  set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION x11)
+  set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "shows when the pointer enters and leaves a window's controls
+MouseOver Test demonstrates a hover detector: ten times a second it asks
+the X server which window lies under the pointer, and its event log gets a
+line each time the pointer enters or leaves one of its controls.")
+
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmouseover-dev)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  # What the installed CMake package finds for MouseOver::qt.
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qt6-base-dev, libxcb1-dev, libx11-dev")
+  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "hover detection for a window's controls (development files)
+The hover detector clsMouseOver tells a program when the pointer enters and
+leaves each control of a window, by polling the window system. This package
+holds its headers, static libraries, CMake package (with the Qt 6 backend as
+a component) and pkg-config file.")
+
+  # What Debian asks of every package: a copyright file, the licence in
+  # Debian's own format, and a changelog.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE _licence)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" _ "${_licence}")
+  set(_holder ${CMAKE_MATCH_1})
+  string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" _terms "${_licence}")
+  string(REGEX REPLACE "\n\n" "\n.\n" _terms "${_terms}")
+  string(REGEX REPLACE "\n" "\n " _terms "${_terms}")
+  string(STRIP "${_terms}" _terms)
+  set(_copyright ${PROJECT_BINARY_DIR}/copyright)
+  file(WRITE ${_copyright} "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: MouseOver
+
+Files: *
+Copyright: ${_holder}
+License: Expat
+ ${_terms}
+")
+  set(_changelog ${PROJECT_BINARY_DIR}/changelog.Debian)
+  string(TIMESTAMP _date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  foreach(_package mouseovertest libmouseover-dev)
+    if(_package STREQUAL "mouseovertest")
+      set(_component Program)
+    else()
+      set(_component Development)
+    endif()
+    file(WRITE ${_changelog}.${_package} "${_package} (${CPACK_PACKAGE_VERSION}) unstable; urgency=low
+
+  * First release.
+
+ -- ${CPACK_PACKAGE_CONTACT}  ${_date}
+")
+    execute_process(COMMAND gzip -n -9 -f ${_changelog}.${_package} COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES ${_changelog}.${_package}.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_package}
+      RENAME changelog.gz COMPONENT ${_component})
+    install(FILES ${_copyright} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_package}
+      COMPONENT ${_component})
+  endforeach()
+  configure_file(${PROJECT_SOURCE_DIR}/docs/MouseOverTest.1 ${PROJECT_BINARY_DIR}/MouseOverTest.1 COPYONLY)
+  execute_process(COMMAND gzip -n -9 -f ${PROJECT_BINARY_DIR}/MouseOverTest.1 COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${PROJECT_BINARY_DIR}/MouseOverTest.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT Program)
+endif()
+
+include(CPack)
