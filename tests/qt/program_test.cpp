@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frmMouseOverTest.h"
@@ -75,7 +77,15 @@ bool StartPolling(XClient& user, const ProgramWindow& w)
 {
     const ScreenRect log = w.RectOf(u"txtEventLog");
     const ScreenRect firstLines{log.left + 4, log.top + 4, log.width - 8, 40};
-    const auto before = user.Pixels(firstLines);
+    // The empty log once drawn, all one colour: its first paint is no line.
+    std::vector<unsigned long> before;
+    const bool drawn = WaitUntil([&] {
+        before = user.Pixels(firstLines);
+        return !before.empty() && before.front() != 0 &&
+               std::all_of(before.begin(), before.end(),
+                           [&](unsigned long p) { return p == before.front(); });
+    });
+    if (!drawn) return false;
     user.Click(w.Centre(u"Command1"));
     return WaitUntil([&] { return user.Pixels(firstLines) != before; });
 }
@@ -218,6 +228,52 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{"QtPlatformOption", {"-platform", "offscreen"}},
                     CommandLineCase{"OtherQtOptions", {"-reverse", "-style", "windows", "file"}}),
     [](const auto& info) { return info.param.name; });
+
+// What the clipboard holds, as another program pastes it.
+std::string Clipboard()
+{
+    std::string text;
+    if (FILE* paste = popen("xclip -o -selection clipboard 2>/dev/null", "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, paste)) > 0;) text.append(chunk, n);
+        pclose(paste);
+    }
+    return text;
+}
+
+// The program as a user meets it, built here or installed from its package
+// (MOUSEOVER_PROGRAM_UNDER_TEST): a pointer path, then the whole log selected
+// and copied from the real control, as the user would.
+TEST(Program, LogsAPointerPathThatCanBeCopied)
+{
+    const char* installed = std::getenv("MOUSEOVER_PROGRAM_UNDER_TEST");
+    XClient user;
+    qt_testing::Program program(installed != nullptr ? installed : MOUSEOVER_PROGRAM,
+                                {{"DISPLAY", Display()}});
+    const auto window = WaitForWindow(user);
+    ASSERT_TRUE(window) << testing::PrintToString(program.StderrLines());
+    ASSERT_TRUE(StartPolling(user, *window)) << "no MouseOver line appeared";
+    for (const auto* control : {u"Label1", u"Text1", u"txtEventLog"}) {
+        user.MovePointer(window->Centre(control));
+        // Several passes, whatever the machine's load.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    const std::string expected =
+        "MouseOver: Command1\nMouseExit: Command1\nMouseOver: Text1\nMouseExit: Text1\n"
+        "MouseOver: txtEventLog\n";
+    // Clicks further apart than a double click's, so that none selects a line.
+    std::string copied;
+    for (int attempt = 0; attempt < 10 && copied != expected; ++attempt) {
+        user.Click(window->Centre(u"txtEventLog"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        user.PressChord("Control_L", "a");
+        user.PressChord("Control_L", "c");
+        WaitUntil([&] { return (copied = Clipboard()) == expected; }, std::chrono::seconds(1));
+    }
+    EXPECT_EQ(copied, expected);
+    user.RequestClose(window->window);
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
 
 TEST(Program, LosingTheXServerEndsItWithOneLine)
 {
