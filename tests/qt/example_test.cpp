@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,19 @@ const std::vector<Step> kPath = {
     {"background", {"MouseExit: nameEdit"}},
 };
 
+// The builds of the example to run: those the package test makes
+// (MOUSEOVER_CONSUMER_DIR/VARIANT/examples), or those MOUSEOVER_EXAMPLE_VARIANTS
+// names, as for the example built against the installed Debian package.
+std::vector<std::string> Variants()
+{
+    std::vector<std::string> variants;
+    std::istringstream names(std::getenv("MOUSEOVER_EXAMPLE_VARIANTS") != nullptr
+                                 ? std::getenv("MOUSEOVER_EXAMPLE_VARIANTS")
+                                 : "static shared");
+    for (std::string name; names >> name;) variants.push_back(name);
+    return variants;
+}
+
 class QtExample : public testing::TestWithParam<std::string> {};
 
 TEST_P(QtExample, LogsTheControlsUnderThePointer)
@@ -65,7 +79,7 @@ TEST_P(QtExample, LogsTheControlsUnderThePointer)
     EXPECT_EQ(example.WaitForExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Installed, QtExample, testing::Values("static", "shared"),
+INSTANTIATE_TEST_SUITE_P(Installed, QtExample, testing::ValuesIn(Variants()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
