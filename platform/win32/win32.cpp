@@ -384,9 +384,20 @@ void Win32Form::AppendText(std::u16string_view control, std::u16string_view text
         SetText(control, Text(control).append(text));
         return;
     }
-    const int end = GetWindowTextLengthW(found->window);
-    SendMessageW(found->window, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(found->window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    // An edit control inserts only at its selection. A caret at the end moves
+    // on with the new lines, so the log keeps showing its last one; any other
+    // caret or selection, the user's, goes back where it was and into view.
+    HWND edit = found->window;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(edit));
+    SendMessageW(edit, EM_SETSEL, length, static_cast<LPARAM>(length));
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    if (start != length || end != length) {
+        SendMessageW(edit, EM_SETSEL, start, static_cast<LPARAM>(end));
+        SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    }
 }
 
 LRESULT CALLBACK Win32Form::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
