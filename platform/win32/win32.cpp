@@ -8,7 +8,6 @@
 #include <shlwapi.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,12 +18,11 @@
 
 #include "platform/platform.h"
 #include "platform/win32/late_bound.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform::win32 {
 
 namespace {
-
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 strings are UTF-16");
 
 constexpr int kTwipsPerInch = 1440;
 // Dialog keys send IDOK and IDCANCEL; no control may have those ids.
@@ -32,11 +30,6 @@ constexpr int kFirstControlId = 100;
 
 using GetCursorPosFunction = BOOL WINAPI(POINT*);
 using WindowFromPointFunction = HWND WINAPI(POINT);
-
-std::wstring Wide(std::u16string_view text)
-{
-    return {text.begin(), text.end()};
-}
 
 std::u16string Utf16(std::wstring_view text)
 {
@@ -46,17 +39,6 @@ std::u16string Utf16(std::wstring_view text)
 Handle ToHandle(HWND window)
 {
     return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(window));
-}
-
-// Resources are named after their file, in upper case as resource compilers
-// store names.
-std::wstring ResourceName(std::string_view file)
-{
-    std::wstring name;
-    for (const char c : file) {
-        name.push_back(static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(c))));
-    }
-    return name;
 }
 
 HINSTANCE ProgramInstance()
