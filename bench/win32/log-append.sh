@@ -8,8 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/desktop.sh
 
-appends=${1:-200}
-[[ $appends =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [APPENDS]" >&2; exit 2; }
+[[ $# -eq 0 || ($# -eq 1 && $1 =~ ^[1-9][0-9]*$) ]] || { echo "usage: $0 [APPENDS]" >&2; exit 2; }
 
 # The win32 preset builds no benchmarks of its own accord.
 mkdir -p "$(dirname "$windows_build_dir")"
@@ -18,5 +17,5 @@ cmake --preset win32 -DMOUSEOVER_BENCH=ON >"$windows_build_dir.configure.log" 2>
 windows_build mouseover_win32_log_append_bench >/dev/null
 desktop_start
 wine_prefix_start
-wine "$windows_build_dir/bench/win32/mouseover_win32_log_append_bench.exe" "$appends" </dev/null |
+wine "$windows_build_dir/bench/win32/mouseover_win32_log_append_bench.exe" "$@" </dev/null |
     tr -d '\r'

@@ -7,15 +7,17 @@
 //   plain           EM_SETSEL to the end and EM_REPLACESEL, sent to the
 //                   program's log: AppendText without the backend around it
 //                   and without putting the user's caret back
-//   plain, caret    the same with the user's caret at the top
-//   bare            the same on a bare EDIT control with the log's styles,
-//                   size and font, in a window of its own
-//   bare, redraw    the same inside WM_SETREDRAW, then one RedrawWindow
+//   plain, caret    plain with the user's caret at the top
+//   bare            plain on a bare EDIT control with the log's styles, size
+//                   and font, in a window of its own
+//   bare, redraw    bare inside WM_SETREDRAW, then one RedrawWindow of the
+//                   whole control
 //
 // The log is put back to the same number of lines after every append, and
-// the repaint is one pass of the program's pump.
+// the repaint is one pass of the program's pump. Each median is also given
+// against the bare control's in the same run.
 //
-// Usage: mouseover_win32_log_append_bench [APPENDS]   (per case, default 100)
+// Usage: mouseover_win32_log_append_bench [APPENDS]   (per case, default 200)
 #include <windows.h>
 
 #include <algorithm>
@@ -40,7 +42,7 @@ constexpr int kWarmUp = 5;
 
 platform::Runtime* runtime = nullptr;
 platform::Window* window = nullptr;
-int appends = 100;
+int appends = 200;
 
 LONGLONG Now()
 {

@@ -137,7 +137,9 @@ protected:
         return nullptr;
     }
 
-    // The control's rectangle in the form's client area, as described.
+    // The control's rectangle in the form's client area, as described,
+    // worked out here again rather than taken from the backend, which these
+    // tests check.
     RECT Described(const platform::ControlDescription& c) const
     {
         return {MulDiv(c.left, dpiX, 1440), MulDiv(c.top, dpiY, 1440),
