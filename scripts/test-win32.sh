@@ -252,6 +252,12 @@ run_keyboard_scenario() {
 
 caption=" Detect Form MouseOver and MouseExit events"
 client_size=433x512 # at 96 DPI
+# The manifest's compatibility GUIDs: Windows Vista, 7, 8, 8.1, and 10 and 11.
+# It declares the system DPI awareness the window is laid out for, and no
+# dependency: Common Controls 6 would change the controls' looks and sizes.
+supported_os="{e2011457-1546-43c5-a5fe-008deee3d3f0} {35138b9a-5d96-4fbd-8e2d-a2440225f93a}\
+ {4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38} {1f676c76-80e1-4239-95bb-83d0f6d0da78}\
+ {8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 
 window_facts() {
     scenario=window_facts
@@ -264,6 +270,13 @@ caption "$caption"
 client $client_size
 centred yes
 version 1.0.0.0 "1.00" product 1.0.0.0 "1.00"
+CompanyName "The MouseOver authors"
+FileDescription "MouseOver demonstration window"
+LegalCopyright "Copyright (c) 2026 The MouseOver authors. MIT licence."
+ProductName "MouseOver"
+manifest supportedOS $supported_os
+manifest dpiAware true dpiAwareness system
+manifest dependencies none
 icon 32x32/1-bit 32x32/4-bit 16x16/4-bit
 FACTS
     if ! diff "$work/expected-facts" "$work/facts" >&2; then

@@ -3,12 +3,10 @@
 // windows.h first: the GDI+ and shell headers build on it.
 #include <windows.h>
 
-#include <commctrl.h>
 #include <gdiplus.h>
 #include <shlwapi.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,12 +17,11 @@
 
 #include "mouseover/platform/platform.h"
 #include "mouseover/platform/win32/late_bound.h"
+#include "mouseover/platform/win32/wide_text.h"
 
 namespace mouseover::platform::win32 {
 
 namespace {
-
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 strings are UTF-16");
 
 constexpr int kTwipsPerInch = 1440;
 // Dialog keys send IDOK and IDCANCEL; no control may have those ids.
@@ -32,11 +29,6 @@ constexpr int kFirstControlId = 100;
 
 using GetCursorPosFunction = BOOL WINAPI(POINT*);
 using WindowFromPointFunction = HWND WINAPI(POINT);
-
-std::wstring Wide(std::u16string_view text)
-{
-    return {text.begin(), text.end()};
-}
 
 std::u16string Utf16(std::wstring_view text)
 {
@@ -46,17 +38,6 @@ std::u16string Utf16(std::wstring_view text)
 Handle ToHandle(HWND window)
 {
     return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(window));
-}
-
-// Resources are named after their file, in upper case as resource compilers
-// store names.
-std::wstring ResourceName(std::string_view file)
-{
-    std::wstring name;
-    for (const char c : file) {
-        name.push_back(static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(c))));
-    }
-    return name;
 }
 
 HINSTANCE ProgramInstance()
@@ -168,11 +149,14 @@ LRESULT CALLBACK PictureBoxProcedure(HWND window, UINT message, WPARAM wParam, L
 // from it lets Tab and Shift+Tab move the focus on, as from any other control.
 // Nor may tabbing in select its whole text, as the dialog manager does for an
 // edit: the next key typed would replace the user's log.
-LRESULT CALLBACK MultiLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR id, DWORD_PTR)
+// Subclassed by hand rather than through comctl32, whose SetWindowSubclass
+// older versions export by ordinal only: the edit's own procedure is kept in
+// its user data, which the EDIT class leaves to the program.
+LRESULT CALLBACK MultiLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const auto edit = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_GETDLGCODE) {
-        LRESULT code = DefSubclassProc(window, message, wParam, lParam) & ~DLGC_HASSETSEL;
+        LRESULT code = CallWindowProcW(edit, window, message, wParam, lParam) & ~DLGC_HASSETSEL;
         const auto* key = reinterpret_cast<const MSG*>(lParam);
         if (key != nullptr && (key->message == WM_KEYDOWN || key->message == WM_CHAR) &&
             key->wParam == VK_TAB) {
@@ -180,8 +164,13 @@ LRESULT CALLBACK MultiLineEditProcedure(HWND window, UINT message, WPARAM wParam
         }
         return code;
     }
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &MultiLineEditProcedure, id);
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcW(edit, window, message, wParam, lParam);
+}
+
+void SubclassMultiLineEdit(HWND edit)
+{
+    SetWindowLongPtrW(edit, GWLP_USERDATA, GetWindowLongPtrW(edit, GWLP_WNDPROC));
+    SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MultiLineEditProcedure));
 }
 
 // The start-up window and its control collection.
@@ -325,7 +314,7 @@ void Win32Form::CreateControl(Win32Control& control)
         // As large as the edit control allows: the event log only grows.
         SendMessageW(control.window, EM_SETLIMITTEXT, 0, 0);
         if (control.description.multiLine) {
-            SetWindowSubclass(control.window, &MultiLineEditProcedure, 0, 0);
+            SubclassMultiLineEdit(control.window);
         }
     }
 }
@@ -384,9 +373,20 @@ void Win32Form::AppendText(std::u16string_view control, std::u16string_view text
         SetText(control, Text(control).append(text));
         return;
     }
-    const int end = GetWindowTextLengthW(found->window);
-    SendMessageW(found->window, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(found->window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    // An edit control inserts only at its selection. A caret at the end moves
+    // on with the new lines, so the log keeps showing its last one; any other
+    // caret or selection, the user's, goes back where it was and into view.
+    HWND edit = found->window;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(edit));
+    SendMessageW(edit, EM_SETSEL, length, static_cast<LPARAM>(length));
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    if (start != length || end != length) {
+        SendMessageW(edit, EM_SETSEL, start, static_cast<LPARAM>(end));
+        SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    }
 }
 
 LRESULT CALLBACK Win32Form::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

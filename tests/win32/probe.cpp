@@ -8,7 +8,8 @@
 //   probe focus NAME SECONDS the control with the keyboard focus, as the window
 //                           system has it, once it is NAME or the time is up
 //   probe close             what the window's close box does
-//   probe facts EXE         caption, client size, centring, version and icon
+//   probe facts EXE         caption, client size, centring, and the program's
+//                           version record, manifest and icon
 //   probe hold              keeps a hidden window until killed
 //
 // It finds the window by its class and caption and the controls by where the
@@ -18,16 +19,18 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/frmMouseOverTest.h"
 #include "mouseover/platform/platform.h"
+#include "mouseover/platform/win32/wide_text.h"
 #include "mouseover/platform/win32/win32.h"
 
 // A tool of the tests: the project's names are its own.
@@ -36,15 +39,11 @@ using namespace mouseover;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::win32::Wide;
 
 const platform::FormDescription& Form()
 {
     return app::frmMouseOverTest::Description();
-}
-
-std::wstring Wide(std::u16string_view text)
-{
-    return {text.begin(), text.end()};
 }
 
 std::string Utf8(std::wstring_view text)
@@ -70,6 +69,21 @@ HWND FindForm(std::chrono::seconds patience)
     }
 }
 
+// The demo window once it is shown; the command runs on it.
+int WithForm(std::chrono::seconds patience, const std::function<int(HWND)>& command)
+{
+    HWND form = FindForm(patience);
+    if (form == nullptr) {
+        std::fprintf(stderr, "probe: no window\n");
+        return 1;
+    }
+    return command(form);
+}
+
+// Where the controls are, worked out here from their twips and the screen's
+// DPI and not asked of the backend: should the backend place them wrongly,
+// the pointer still goes where the description puts them, and the scenarios
+// fail.
 int Pixels(int twips, int dpi)
 {
     return MulDiv(twips, dpi, 1440);
@@ -123,13 +137,8 @@ POINT Background(HWND form, Dpi dpi)
     return {0, 0};
 }
 
-int Places()
+int Places(HWND form)
 {
-    HWND form = FindForm(std::chrono::seconds(60));
-    if (form == nullptr) {
-        std::fprintf(stderr, "probe: no window\n");
-        return 1;
-    }
     const Dpi dpi = ScreenDpi();
     const auto print = [form](const std::string& name, POINT p) {
         ClientToScreen(form, &p);
@@ -182,13 +191,8 @@ std::size_t CountLines(const std::wstring& text)
     return lines;
 }
 
-int Log(std::size_t lines, int seconds)
+int Log(HWND form, std::size_t lines, int seconds)
 {
-    HWND form = FindForm(std::chrono::seconds(seconds));
-    if (form == nullptr) {
-        std::fprintf(stderr, "probe: no window\n");
-        return 1;
-    }
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     std::wstring text = ReadLog(form);
     while (CountLines(text) < lines && Clock::now() < deadline) {
@@ -218,13 +222,8 @@ std::string FocusedControl(HWND form)
     return "another window";
 }
 
-int Focus(const std::string& expected, int seconds)
+int Focus(HWND form, const std::string& expected, int seconds)
 {
-    HWND form = FindForm(std::chrono::seconds(seconds));
-    if (form == nullptr) {
-        std::fprintf(stderr, "probe: no window\n");
-        return 1;
-    }
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     std::string focused = FocusedControl(form);
     while (focused != expected && Clock::now() < deadline) {
@@ -235,13 +234,8 @@ int Focus(const std::string& expected, int seconds)
     return 0;
 }
 
-int Close()
+int Close(HWND form)
 {
-    HWND form = FindForm(std::chrono::seconds(10));
-    if (form == nullptr) {
-        std::fprintf(stderr, "probe: no window\n");
-        return 1;
-    }
     PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
 }
@@ -268,13 +262,98 @@ struct IconGroupEntry {
 };
 #pragma pack(pop)
 
-int Facts(const wchar_t* exe)
+void PrintVersion(const wchar_t* exe)
 {
-    HWND form = FindForm(std::chrono::seconds(60));
-    if (form == nullptr) {
-        std::fprintf(stderr, "probe: no window\n");
-        return 1;
+    DWORD ignored = 0;
+    std::vector<BYTE> info(GetFileVersionInfoSizeW(exe, &ignored));
+    if (info.empty() ||
+        !GetFileVersionInfoW(exe, 0, static_cast<DWORD>(info.size()), info.data())) {
+        std::printf("version none\n");
+        return;
     }
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &size);
+    std::printf("version %d.%d.%d.%d \"%s\" product %d.%d.%d.%d \"%s\"\n",
+                HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS),
+                VersionString(info, L"FileVersion").c_str(), HIWORD(fixed->dwProductVersionMS),
+                LOWORD(fixed->dwProductVersionMS), HIWORD(fixed->dwProductVersionLS),
+                LOWORD(fixed->dwProductVersionLS), VersionString(info, L"ProductVersion").c_str());
+    for (const wchar_t* name :
+         {L"CompanyName", L"FileDescription", L"LegalCopyright", L"ProductName"}) {
+        std::printf("%s \"%s\"\n", Utf8(name).c_str(), VersionString(info, name).c_str());
+    }
+}
+
+std::string Resource(HMODULE module, const wchar_t* name, const wchar_t* type)
+{
+    HRSRC found = module != nullptr ? FindResourceW(module, name, type) : nullptr;
+    if (found == nullptr) return {};
+    const auto* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    return data != nullptr ? std::string(data, SizeofResource(module, found)) : std::string();
+}
+
+// The text of an element or of an attribute after each `start` in `xml`.
+std::vector<std::string> Each(const std::string& xml, const std::string& start,
+                              const std::string& from, const std::string& to)
+{
+    std::vector<std::string> found;
+    for (std::size_t at = xml.find(start); at != std::string::npos; at = xml.find(start, at + 1)) {
+        const std::size_t begin = xml.find(from, at + start.size());
+        const std::size_t end =
+            begin != std::string::npos ? xml.find(to, begin + from.size()) : std::string::npos;
+        if (end == std::string::npos) break;
+        found.push_back(xml.substr(begin + from.size(), end - begin - from.size()));
+    }
+    return found;
+}
+
+std::string Joined(const std::vector<std::string>& words)
+{
+    std::string out;
+    for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
+    return out.empty() ? "none" : out;
+}
+
+// What the application manifest declares, read as data.
+void PrintManifest(HMODULE module)
+{
+    const std::string xml =
+        Resource(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24) /* RT_MANIFEST */);
+    if (xml.empty()) {
+        std::printf("manifest none\n");
+        return;
+    }
+    std::printf("manifest supportedOS %s\n",
+                Joined(Each(xml, "<supportedOS", "Id=\"", "\"")).c_str());
+    std::printf("manifest dpiAware %s dpiAwareness %s\n",
+                Joined(Each(xml, "<dpiAware ", ">", "<")).c_str(),
+                Joined(Each(xml, "<dpiAwareness ", ">", "<")).c_str());
+    std::printf("manifest dependencies %s\n",
+                Joined(Each(xml, "<dependentAssembly", "name=\"", "\"")).c_str());
+}
+
+void PrintIcon(HMODULE module)
+{
+    // Named after the icon's file, as the backend looks it up.
+    const std::string group = Resource(module, platform::win32::ResourceName(Form().icon).c_str(),
+                                       MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
+    std::printf("icon");
+    if (group.size() >= 6) {
+        WORD count = 0;
+        std::memcpy(&count, group.data() + 4, sizeof count);
+        for (WORD i = 0; i < count && 6 + (i + 1) * sizeof(IconGroupEntry) <= group.size(); ++i) {
+            IconGroupEntry entry;
+            std::memcpy(&entry, group.data() + 6 + i * sizeof entry, sizeof entry);
+            std::printf(" %ux%u/%u-bit", entry.width, entry.height, entry.bitCount);
+        }
+    }
+    std::printf("\n");
+}
+
+int Facts(HWND form, const wchar_t* exe)
+{
     wchar_t caption[256] = {};
     GetWindowTextW(form, caption, 256);
     std::printf("caption \"%s\"\n", Utf8(caption).c_str());
@@ -288,43 +367,11 @@ int Facts(const wchar_t* exe)
         std::abs((frame.top + frame.bottom) - GetSystemMetrics(SM_CYSCREEN)) <= 2;
     std::printf("centred %s\n", centred ? "yes" : "no");
 
-    DWORD ignored = 0;
-    std::vector<BYTE> info(GetFileVersionInfoSizeW(exe, &ignored));
-    if (info.empty() ||
-        !GetFileVersionInfoW(exe, 0, static_cast<DWORD>(info.size()), info.data())) {
-        std::printf("version none\n");
-    } else {
-        VS_FIXEDFILEINFO* fixed = nullptr;
-        UINT size = 0;
-        VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &size);
-        std::printf("version %d.%d.%d.%d \"%s\" product %d.%d.%d.%d \"%s\"\n",
-                    HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
-                    HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS),
-                    VersionString(info, L"FileVersion").c_str(), HIWORD(fixed->dwProductVersionMS),
-                    LOWORD(fixed->dwProductVersionMS), HIWORD(fixed->dwProductVersionLS),
-                    LOWORD(fixed->dwProductVersionLS),
-                    VersionString(info, L"ProductVersion").c_str());
-    }
-
-    std::printf("icon");
+    PrintVersion(exe);
     HMODULE module = LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    // Named after the icon's file, as the backend looks it up.
-    std::wstring group;
-    for (const char c : Form().icon) {
-        group.push_back(static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(c))));
-    }
-    HRSRC found = module != nullptr ? FindResourceW(module, group.c_str(),
-                                                    MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */)
-                                    : nullptr;
-    if (found != nullptr) {
-        const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
-        const WORD count = *reinterpret_cast<const WORD*>(data + 4);
-        const auto* entries = reinterpret_cast<const IconGroupEntry*>(data + 6);
-        for (WORD i = 0; i < count; ++i) {
-            std::printf(" %ux%u/%u-bit", entries[i].width, entries[i].height, entries[i].bitCount);
-        }
-    }
-    std::printf("\n");
+    PrintManifest(module);
+    PrintIcon(module);
+    if (module != nullptr) FreeLibrary(module);
     return 0;
 }
 
@@ -346,14 +393,25 @@ int Hold()
 
 int wmain(int argc, wchar_t** argv)
 {
+    // The same screen as the program, which its manifest makes DPI aware.
+    SetProcessDPIAware();
+    using std::chrono::seconds;
     const std::wstring command = argc > 1 ? argv[1] : L"";
-    if (command == L"places" && argc == 2) return Places();
+    if (command == L"places" && argc == 2) return WithForm(seconds(60), &Places);
     if (command == L"log" && argc == 4) {
-        return Log(static_cast<std::size_t>(_wtoi(argv[2])), _wtoi(argv[3]));
+        const auto lines = static_cast<std::size_t>(_wtoi(argv[2]));
+        const int patience = _wtoi(argv[3]);
+        return WithForm(seconds(patience), [&](HWND form) { return Log(form, lines, patience); });
     }
-    if (command == L"focus" && argc == 4) return Focus(Utf8(argv[2]), _wtoi(argv[3]));
-    if (command == L"close" && argc == 2) return Close();
-    if (command == L"facts" && argc == 3) return Facts(argv[2]);
+    if (command == L"focus" && argc == 4) {
+        const std::string name = Utf8(argv[2]);
+        const int patience = _wtoi(argv[3]);
+        return WithForm(seconds(patience), [&](HWND form) { return Focus(form, name, patience); });
+    }
+    if (command == L"close" && argc == 2) return WithForm(seconds(10), &Close);
+    if (command == L"facts" && argc == 3) {
+        return WithForm(seconds(60), [&](HWND form) { return Facts(form, argv[2]); });
+    }
     if (command == L"hold" && argc == 2) return Hold();
     std::fprintf(stderr,
                  "usage: probe places | log LINES SECONDS | focus NAME SECONDS | close | facts EXE "

@@ -138,7 +138,9 @@ protected:
         return nullptr;
     }
 
-    // The control's rectangle in the form's client area, as described.
+    // The control's rectangle in the form's client area, as described,
+    // worked out here again rather than taken from the backend, which these
+    // tests check.
     RECT Described(const platform::ControlDescription& c) const
     {
         return {MulDiv(c.left, dpiX, 1440), MulDiv(c.top, dpiY, 1440),
@@ -289,6 +291,72 @@ TEST_F(Win32Window, TextBoxesReadBackWithCrLfAndAppendAtTheEnd)
 
         w.SetText(u"Text1", u"changed");
         EXPECT_EQ(w.Text(u"Text1"), u"changed");
+    });
+}
+
+struct CaretCase {
+    const char* what;
+    int lines;  // of the log before the user's text
+    std::u16string_view typed;
+    int start;  // the user's selection; -1 for the end
+    int end;
+    bool follows;  // the caret moves on to the new end
+};
+
+// The line goes to the end wherever the caret is. A caret at the end moves on
+// with it and the new line is in view; any other caret or selection stays
+// where the user left it, and in view.
+TEST_F(Win32Window, AppendingKeepsTheUsersCaretAndSelection)
+{
+    const CaretCase cases[] = {
+        {"empty log", 0, u"", -1, -1, true},
+        {"caret after typed text", 0, u"typed", -1, -1, true},
+        {"caret before typed text", 0, u"typed", 0, 0, false},
+        {"selection inside", 0, u"typed", 1, 3, false},
+        {"selection up to the end", 0, u"typed", 2, -1, false},
+        {"long log, caret at the end", 200, u"", -1, -1, true},
+        {"long log, caret at the top", 200, u"", 0, 0, false},
+        {"long log, selection at the top", 200, u"", 3, 9, false},
+    };
+    RunWith([&] {
+        platform::Window& w = *events.window;
+        const HWND log = Hwnd(u"txtEventLog");
+        const auto inView = [log](int position) {
+            const LRESULT at = SendMessageW(log, EM_POSFROMCHAR, static_cast<WPARAM>(position), 0);
+            RECT client;
+            GetClientRect(log, &client);
+            const int y = static_cast<short>(HIWORD(at));
+            return at != -1 && y >= 0 && y < client.bottom;
+        };
+        const std::u16string line = u"MouseOver: Command1\r\n";
+        for (const CaretCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::u16string before;
+            for (int i = 0; i < c.lines; ++i) before += u"MouseExit: txtEventLog\r\n";
+            before += c.typed;
+            const int length = static_cast<int>(before.size());
+            w.SetText(u"txtEventLog", before);
+            const int start = c.start < 0 ? length : c.start;
+            const int end = c.end < 0 ? length : c.end;
+            SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(start), end);
+            SendMessageW(log, EM_SCROLLCARET, 0, 0);
+
+            w.AppendText(u"txtEventLog", line);
+            EXPECT_EQ(w.Text(u"txtEventLog"), before + line);
+            DWORD after[2] = {};
+            SendMessageW(log, EM_GETSEL, reinterpret_cast<WPARAM>(&after[0]),
+                         reinterpret_cast<LPARAM>(&after[1]));
+            const int newEnd = length + static_cast<int>(line.size());
+            if (c.follows) {
+                EXPECT_EQ(after[0], static_cast<DWORD>(newEnd));
+                EXPECT_EQ(after[1], static_cast<DWORD>(newEnd));
+                EXPECT_TRUE(inView(length));
+            } else {
+                EXPECT_EQ(after[0], static_cast<DWORD>(start));
+                EXPECT_EQ(after[1], static_cast<DWORD>(end));
+                EXPECT_TRUE(inView(start));
+            }
+        }
     });
 }
 
