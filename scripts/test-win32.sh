@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # The Windows build's tests under Wine, on an X server of their own: the unit
-# tests, the Win32 backend's tests on real windows, then the end-to-end
-# scenarios, under openbox and on the bare X server. Builds the win32 preset
-# first. Needs the packages of scripts/setup.sh.
+# tests, the Win32 backend's tests on real windows, the end-to-end scenarios,
+# under openbox and on the bare X server, and the Win32 example built against
+# the installed package. Builds the preset first. Needs the packages of
+# scripts/setup.sh.
+#
+# Usage: scripts/test-win32.sh [win32|win64]            (default win32)
+#        scripts/test-win32.sh win32|win64 --program DIR
+# The second runs the typical scenario alone, on the program in DIR, as its
+# zip unpacks it, in a fresh Wine prefix.
 #
 # In the end-to-end scenarios the X pointer is moved and clicked and keys are
 # pressed through XTest; Wine turns that into the Windows cursor, clicks and
@@ -22,8 +28,16 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/desktop.sh
 
-windows_build win32 || exit 1
-program=$windows_build_dir/app/MouseOverTest.exe
+preset=${1:-win32}
+[[ $preset == win32 || $preset == win64 ]] || { echo "usage: $0 [win32|win64] [--program DIR]" >&2; exit 2; }
+unpacked=
+if [[ ${2:-} == --program ]]; then
+    [[ -f ${3:-}/MouseOverTest.exe ]] || { echo "no MouseOverTest.exe in '${3:-}'" >&2; exit 2; }
+    unpacked=$(realpath "$3")
+fi
+
+windows_build "$preset" || exit 1
+program=${unpacked:-$windows_build_dir/app}/MouseOverTest.exe
 probe=$windows_build_dir/tests/win32/mouseover_win32_probe.exe
 pointer=$xtest
 
@@ -312,11 +326,63 @@ end_to_end() {
     return $failed
 }
 
-desktop_start && wine_prefix_start || exit 1
+# The example, built against the package as this build installs it, on a
+# pointer path over its controls (one inside a group box, which like the label
+# the hit test sees through), its status line read back after each step:
+# "PLACE | STATUS".
+example_path=(
+    "greetButton  | greetButton"
+    "optionsGroup | nothing"
+    "loudCheck    | loudCheck"
+    "hintLabel    | nothing"
+    "nameEdit     | nameEdit"
+    "background   | nothing"
+)
+# Where the example puts them, in its client area's pixels.
+declare -A example_at=([greetButton]="80 25" [nameEdit]="80 65" [optionsGroup]="240 100"
+    [loudCheck]="240 55" [hintLabel]="80 105" [background]="80 150")
+example_caption="MouseOver Win32 example"
+example_status_id=106
+
+installed_example() {
+    scenario=installed_example
+    local prefix=$work/prefix example=$work/example
+    cmake --install "$windows_build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 &&
+        cmake -S examples/win32 -B "$example" --toolchain "$PWD/cmake/mingw-$processor.cmake" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >"$work/example.log" 2>&1 &&
+        cmake --build "$example" >>"$work/example.log" 2>&1 ||
+        { fail "the example does not build against the installed package:"; cat "$work/install.log" "$work/example.log" >&2; return 1; }
+    wine "$example/mouseover-win32-example.exe" </dev/null >"$work/program.out" 2>&1 &
+    program_pid=$!
+    local origin ox oy step place status shown
+    origin=$(wine "$probe" origin "$example_caption" </dev/null | tr -d '\r') ||
+        { fail "the example's window did not open"; return 1; }
+    read -r ox oy <<<"$origin"
+    for step in "${example_path[@]}"; do
+        place=$(trim "${step%%|*}")
+        status="Under the pointer: $(trim "${step#*|}")"
+        read -r x y <<<"${example_at[$place]}"
+        "$pointer" move $((ox + x)) $((oy + y)) || { fail "cannot move the pointer"; return 1; }
+        shown=$(wine "$probe" text "$example_caption" "$example_status_id" "$status" 10 </dev/null |
+            tr -d '\r')
+        [[ $shown == "$status" ]] || { fail "over $place the status line says '$shown'"; return 1; }
+    done
+    wine "$probe" close-window "$example_caption" </dev/null || { fail "cannot close the example"; return 1; }
+    wait_for_exit || return 1
+    echo "ok   [$scenario]"
+}
+
+if [[ $preset == win64 ]]; then processor=x86_64; else processor=i686; fi
+desktop_start && wine_prefix_start "$preset" || exit 1
 # Keeps Wine's desktop up from one test to the next; Wine's end ends it.
 wine "$probe" hold </dev/null >/dev/null 2>&1 &
 
 status=0
+if [[ -n $unpacked ]]; then
+    echo "-- the program as its zip unpacks it, in $unpacked"
+    run_scenario typical_run || status=1
+    exit $status
+fi
 echo "-- unit tests"
 ctest --test-dir "$windows_build_dir" --output-on-failure -LE display -j"$(nproc)" </dev/null ||
     status=1
@@ -327,6 +393,8 @@ echo "-- Win32 backend tests under openbox (one at a time: they share the pointe
 ctest --test-dir "$windows_build_dir" --output-on-failure -L display </dev/null || status=1
 echo "-- end-to-end tests under openbox"
 end_to_end || status=1
+installed_example || status=1
+end_program
 window_manager_stop
 echo "-- end-to-end tests on the bare X server"
 end_to_end || status=1

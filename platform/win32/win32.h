@@ -1,30 +1,91 @@
-// The window-system surface over Win32, for the program as a 32-bit Windows
-// GUI application.
+// The detector in a Win32 program (MouseOver::win32).
 //
-// Implements all of platform.h: the start-up window as a top-level window
-// whose controls are real child windows (BUTTON push buttons and check box,
-// EDIT text boxes, a picture box window of its own drawing a GIF resource
-// decoded by GDI+), labels painted by the window itself so the hit test never
-// sees them, all in one font scaled to the screen's DPI; Tab leaving a
-// multi-line text box as it leaves every other control; GetCursorPos and
-// WindowFromPoint bound from user32.dll by name at their first call; the local
-// clock; a re-entrant message pump with dialog keys that sleeps until a
-// message arrives or the time is up.
+//   mouseover::platform::win32::Win32WindowSystem windowSystem(dialog);
+//   mouseover::platform::win32::Win32Form form(dialog, {{IDC_GREET, u"greetButton"}});
+//   auto detector = mouseover::detector::clsMouseOver::Create(windowSystem);
+//   detector->Connect(&listener);
+//   detector->StartPolling(form, 100);  // from a message handler; returns after StopTimer
 //
-// Images and icons named by a description are resources of the program,
-// named after their file in upper case (mouseover_add_program_resources).
+// Win32WindowSystem calls GetCursorPos and WindowFromPoint, bound from
+// user32.dll by name at their first call, and reads the local clock. Its
+// pump dispatches the thread's messages, through IsDialogMessage for the
+// window it is given so that the window's dialog keys work, and sleeps until
+// a message arrives or the time is up. A WM_QUIT it meets is posted again for
+// the program's own message loop, and it stops sleeping until polling ends:
+// stop polling when you post one.
+//
+// Handles are HWNDs as 32-bit values, which Windows keeps them to for user
+// windows also in 64-bit programs.
 #pragma once
 
 #include <windows.h>
 
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "mouseover/platform/platform.h"
+
 namespace mouseover::platform::win32 {
 
-// Window classes, for finding the windows from outside the program.
-inline constexpr wchar_t kFormClassName[] = L"MouseOverTestForm";
-inline constexpr wchar_t kPictureBoxClassName[] = L"MouseOverTestPictureBox";
+Handle ToHandle(HWND window);
+HWND ToHwnd(Handle handle);
 
-// The font of the window's labels and controls at `dpi` dots per inch: small
-// enough that each label's whole text fits its box. The caller deletes it.
-HFONT CreateFormFont(int dpi);
+class Win32WindowSystem final : public WindowSystem {
+public:
+    // `dialog`: a window whose dialog keys (Tab, arrows, Enter) the pump
+    // handles, as a dialog box's own loop would; none if nullptr.
+    explicit Win32WindowSystem(HWND dialog = nullptr);
+    ~Win32WindowSystem() override;
+
+    Win32WindowSystem(const Win32WindowSystem&) = delete;
+    Win32WindowSystem& operator=(const Win32WindowSystem&) = delete;
+
+    void SetDialog(HWND dialog) { dialog_ = dialog; }
+    // Dispatches one message as the pump does.
+    void Dispatch(MSG& message);
+
+    bool GetCursorPos(Point& point) override;
+    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override;
+    float SecondsSinceMidnight() override;
+    void PumpPendingEvents(std::chrono::microseconds timeLeft) override;
+
+private:
+    struct User32;
+    // False once a WM_QUIT came: it was posted again and must not be waited on.
+    bool DispatchPending();
+
+    HWND dialog_;
+    std::unique_ptr<User32> user32_;
+};
+
+// A window of the program's, as the detector sees it: its controls are its
+// child windows at every depth, in the order EnumChildWindows visits them
+// (top of the z-order first, a child's own children after it), that have a
+// control id the table names; each control's Name comes from the table. A
+// child window without a name in the table is no control: a static label,
+// say, counts as the window's background. Windows created later count
+// after Refresh(); once the window is destroyed its collection can no
+// longer be fetched.
+class Win32Form final : public Form {
+public:
+    Win32Form(HWND window, std::map<int, std::u16string> names);
+    ~Win32Form() override;
+
+    Win32Form(const Win32Form&) = delete;
+    Win32Form& operator=(const Win32Form&) = delete;
+
+    void Refresh();
+    const ControlCollection* Controls() const override;
+
+private:
+    class Collection;
+    HWND window_;
+    std::map<int, std::u16string> names_;
+    std::unique_ptr<Collection> controls_;
+};
 
 }  // namespace mouseover::platform::win32

@@ -13,7 +13,14 @@
 //   probe hold              keeps a hidden window until killed
 //
 // It finds the window by its class and caption and the controls by where the
-// demo window's description puts them.
+// demo window's description puts them. For another program's window, found by
+// its caption alone:
+//
+//   probe origin CAPTION    the client area's top left corner, on screen
+//   probe text CAPTION ID TEXT SECONDS
+//                           the text of its child with that id, once it is
+//                           TEXT or the time is up
+//   probe close-window CAPTION  what its close box does
 #include <windows.h>
 
 #include <fcntl.h>
@@ -30,8 +37,8 @@
 
 #include "app/frmMouseOverTest.h"
 #include "mouseover/platform/platform.h"
+#include "mouseover/platform/win32/form_window.h"
 #include "mouseover/platform/win32/wide_text.h"
-#include "mouseover/platform/win32/win32.h"
 
 // A tool of the tests: the project's names are its own.
 using namespace mouseover;
@@ -379,6 +386,61 @@ int Facts(HWND form, const wchar_t* exe)
 // a small machine the next program to open a window then waits some 10 s for
 // a new one. A hidden window keeps the desktop up between tests; being hidden,
 // no hit test ever finds it.
+HWND FindCaptioned(const std::wstring& caption, std::chrono::seconds patience)
+{
+    const auto deadline = Clock::now() + patience;
+    for (;;) {
+        HWND window = FindWindowW(nullptr, caption.c_str());
+        if (window != nullptr && IsWindowVisible(window)) return window;
+        if (Clock::now() > deadline) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::wstring TextOf(HWND window)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
+        return {};
+    }
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, 5000, &copied);
+    text.resize(copied);
+    return text;
+}
+
+int OtherWindow(const std::wstring& caption, const std::function<int(HWND)>& command)
+{
+    HWND window = FindCaptioned(caption, std::chrono::seconds(60));
+    if (window == nullptr) {
+        std::fprintf(stderr, "probe: no window '%s'\n", Utf8(caption).c_str());
+        return 1;
+    }
+    return command(window);
+}
+
+int Origin(HWND window)
+{
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("%ld %ld\n", origin.x, origin.y);
+    return 0;
+}
+
+int ChildText(HWND window, int id, const std::wstring& expected, int seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    std::wstring text = TextOf(GetDlgItem(window, id));
+    while (text != expected && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = TextOf(GetDlgItem(window, id));
+    }
+    std::printf("%s\n", Utf8(text).c_str());
+    return 0;
+}
+
 int Hold()
 {
     HWND window = CreateWindowExW(0, L"STATIC", L"probe hold", WS_POPUP, 0, 0, 1, 1, nullptr,
@@ -413,8 +475,16 @@ int wmain(int argc, wchar_t** argv)
         return WithForm(seconds(60), [&](HWND form) { return Facts(form, argv[2]); });
     }
     if (command == L"hold" && argc == 2) return Hold();
+    if (command == L"origin" && argc == 3) return OtherWindow(argv[2], &Origin);
+    if (command == L"text" && argc == 6) {
+        const int id = _wtoi(argv[3]);
+        const std::wstring expected = argv[4];
+        const int patience = _wtoi(argv[5]);
+        return OtherWindow(argv[2], [&](HWND w) { return ChildText(w, id, expected, patience); });
+    }
+    if (command == L"close-window" && argc == 3) return OtherWindow(argv[2], &Close);
     std::fprintf(stderr,
                  "usage: probe places | log LINES SECONDS | focus NAME SECONDS | close | facts EXE "
-                 "| hold\n");
+                 "| hold | origin CAPTION | text CAPTION ID TEXT SECONDS | close-window CAPTION\n");
     return 2;
 }

@@ -17,6 +17,7 @@
 
 #include "app/frmMouseOverTest.h"
 #include "mouseover/platform/platform.h"
+#include "mouseover/platform/win32/form_window.h"
 #include "mouseover/platform/win32/late_bound.h"
 #include "mouseover/platform/win32/win32.h"
 #include "support/narrow.h"
@@ -27,10 +28,7 @@ namespace {
 using platform::ControlKind;
 using platform::Handle;
 
-HWND ToHwnd(Handle handle)
-{
-    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
-}
+using platform::win32::ToHwnd;
 
 using testing_support::Narrow;
 
@@ -597,6 +595,135 @@ TEST_F(Win32Pump, AMessageFromAnotherThreadEndsTheSleepEarly)
     poster.join();
     EXPECT_EQ(notes, std::vector<int>{7});
     EXPECT_LT(slept, std::chrono::seconds(10));
+}
+
+TEST_F(Win32Pump, AQuitIsLeftForTheProgramsOwnLoop)
+{
+    PostMessageW(window, kNote, 1, 0);
+    PostQuitMessage(3);
+    runtime->PumpPendingEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(notes, std::vector<int>{1});
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 3u);
+}
+
+// A window of the program's own, watched through Win32Form: a button, a
+// group box with a check box inside it, a label and a text box, the label
+// left out of the names.
+class Win32FormOverAWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"Win32FormTest";
+        RegisterClassW(&windowClass);
+        window = CreateWindowExW(0, L"Win32FormTest", L"watched", WS_POPUP | WS_VISIBLE, 100, 100,
+                                 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window, nullptr);
+        button = Child(window, L"BUTTON", 1, 10, 10);
+        group = Child(window, L"BUTTON", 2, 10, 50, BS_GROUPBOX, 120, 80);
+        nested = Child(group, L"BUTTON", 3, 10, 20, BS_AUTOCHECKBOX);
+        label = Child(window, L"STATIC", 4, 150, 10);
+        edit = Child(window, L"EDIT", 5, 150, 50);
+    }
+    void TearDown() override
+    {
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+
+    static HWND Child(HWND parent, const wchar_t* windowClass, int id, int x, int y,
+                      DWORD style = 0, int width = 100, int height = 25)
+    {
+        return CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_VISIBLE | style, x, y, width,
+                               height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               GetModuleHandleW(nullptr), nullptr);
+    }
+
+    // The children in z-order, top first, each followed by its own: found by
+    // walking the window tree, not by the enumeration Win32Form uses.
+    static void ZOrder(HWND parent, std::vector<HWND>& out)
+    {
+        for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+            out.push_back(c);
+            ZOrder(c, out);
+        }
+    }
+
+    const std::map<int, std::u16string> names{
+        {1, u"button"}, {2, u"group"}, {3, u"nested"}, {5, u"edit"}, {6, u"later"}};
+    HWND window = nullptr, button = nullptr, group = nullptr, nested = nullptr, label = nullptr,
+         edit = nullptr;
+};
+
+TEST_F(Win32FormOverAWindow, HasTheNamedChildWindowsInZOrderAtEveryDepth)
+{
+    const platform::win32::Win32Form form(window, names);
+    std::vector<HWND> order;
+    ZOrder(window, order);
+    std::vector<std::pair<HWND, std::string>> expected;
+    for (const HWND child : order) {
+        const auto named = names.find(GetDlgCtrlID(child));
+        if (named != names.end()) expected.emplace_back(child, Narrow(named->second));
+    }
+    ASSERT_EQ(expected.size(), 4u) << "the label has no name";
+
+    const platform::ControlCollection* controls = form.Controls();
+    ASSERT_NE(controls, nullptr);
+    ASSERT_EQ(controls->Count(), 4);
+    for (std::int16_t i = 0; i < 4; ++i) {
+        const platform::Control* control = controls->Item(i);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(ToHwnd(control->hWnd().value()), expected[static_cast<std::size_t>(i)].first);
+        EXPECT_EQ(Narrow(control->Name().value()), expected[static_cast<std::size_t>(i)].second);
+    }
+    EXPECT_EQ(controls->Item(4), nullptr);
+}
+
+// Windows' hit test sees through static labels and group boxes to the window
+// behind them, as it does for the demo window's painted labels.
+TEST_F(Win32FormOverAWindow, TheHitTestFindsTheNestedControlAndSeesThroughLabelsAndGroups)
+{
+    platform::win32::Win32WindowSystem windowSystem;
+    const platform::win32::Win32Form form(window, names);
+    const auto at = [&](HWND child, int dx, int dy) {
+        RECT r;
+        GetWindowRect(child, &r);
+        return windowSystem.WindowFromPoint(r.left + dx, r.top + dy);
+    };
+    EXPECT_EQ(at(nested, 10, 10), platform::win32::ToHandle(nested));
+    EXPECT_EQ(at(label, 10, 10), platform::win32::ToHandle(window));
+    EXPECT_EQ(at(group, 110, 70), platform::win32::ToHandle(window));
+}
+
+TEST_F(Win32FormOverAWindow, SeesWindowsCreatedLaterAfterRefreshAndNoneOnceDestroyed)
+{
+    platform::win32::Win32Form form(window, names);
+    const HWND later = Child(window, L"BUTTON", 6, 10, 150);
+    EXPECT_EQ(form.Controls()->Count(), 4);
+    form.Refresh();
+    ASSERT_EQ(form.Controls()->Count(), 5);
+    bool found = false;
+    for (std::int16_t i = 0; i < 5; ++i) {
+        found = found || ToHwnd(form.Controls()->Item(i)->hWnd().value()) == later;
+    }
+    EXPECT_TRUE(found);
+    DestroyWindow(window);
+    EXPECT_EQ(form.Controls(), nullptr);
+}
+
+TEST(Win32Handles, AWindowsHandleNamesItAgain)
+{
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    const Handle handle = platform::win32::ToHandle(window);
+    EXPECT_NE(handle, platform::kNoWindow);
+    EXPECT_EQ(ToHwnd(handle), window);
+    EXPECT_TRUE(IsWindow(ToHwnd(handle)));
+    DestroyWindow(window);
 }
 
 TEST(Win32Clock, CountsSecondsSinceLocalMidnightWithAFraction)

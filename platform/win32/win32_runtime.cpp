@@ -1,4 +1,4 @@
-#include "mouseover/platform/win32/win32.h"
+#include "mouseover/platform/win32/form_window.h"
 
 // windows.h first: the GDI+ and shell headers build on it.
 #include <windows.h>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "mouseover/platform/platform.h"
-#include "mouseover/platform/win32/late_bound.h"
 #include "mouseover/platform/win32/wide_text.h"
+#include "mouseover/platform/win32/win32.h"
 
 namespace mouseover::platform::win32 {
 
@@ -27,17 +27,9 @@ constexpr int kTwipsPerInch = 1440;
 // Dialog keys send IDOK and IDCANCEL; no control may have those ids.
 constexpr int kFirstControlId = 100;
 
-using GetCursorPosFunction = BOOL WINAPI(POINT*);
-using WindowFromPointFunction = HWND WINAPI(POINT);
-
 std::u16string Utf16(std::wstring_view text)
 {
     return {text.begin(), text.end()};
-}
-
-Handle ToHandle(HWND window)
-{
-    return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(window));
 }
 
 HINSTANCE ProgramInstance()
@@ -88,9 +80,9 @@ HBITMAP LoadPicture(std::string_view file, COLORREF background)
     return picture;
 }
 
-class Win32Control final : public Control {
+class FormControl final : public Control {
 public:
-    Win32Control(const ControlDescription& description, int index, RECT rect)
+    FormControl(const ControlDescription& description, int index, RECT rect)
         : description(description),
           index(index),
           name(description.name),
@@ -98,7 +90,7 @@ public:
           caption(description.text)
     {
     }
-    ~Win32Control() override
+    ~FormControl() override
     {
         if (picture != nullptr) DeleteObject(picture);
     }
@@ -127,7 +119,7 @@ LRESULT CALLBACK PictureBoxProcedure(HWND window, UINT message, WPARAM wParam, L
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     } else if (message == WM_PAINT) {
         const auto* control =
-            reinterpret_cast<const Win32Control*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+            reinterpret_cast<const FormControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
         if (control != nullptr && control->picture != nullptr) {
@@ -174,13 +166,13 @@ void SubclassMultiLineEdit(HWND edit)
 }
 
 // The start-up window and its control collection.
-class Win32Form final : public Window, private ControlCollection {
+class FormWindow final : public Window, private ControlCollection {
 public:
-    Win32Form(const FormDescription& description, FormEvents& events);
-    ~Win32Form() override;
+    FormWindow(const FormDescription& description, FormEvents& events);
+    ~FormWindow() override;
 
-    Win32Form(const Win32Form&) = delete;
-    Win32Form& operator=(const Win32Form&) = delete;
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
 
     HWND handle() const { return window_; }
     bool destroyed() const { return destroyed_; }
@@ -201,10 +193,10 @@ private:
     const Control* Item(std::int16_t index) const override;
 
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateControl(Win32Control& control);
+    void CreateControl(FormControl& control);
     void PaintLabels();
     void RestoreFocus();
-    Win32Control* Find(std::u16string_view name) const;
+    FormControl* Find(std::u16string_view name) const;
 
     FormEvents& events_;
     HWND window_ = nullptr;
@@ -213,10 +205,10 @@ private:
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
     HWND lastFocus_ = nullptr;
-    std::vector<std::unique_ptr<Win32Control>> controls_;  // in stored order
+    std::vector<std::unique_ptr<FormControl>> controls_;  // in stored order
 };
 
-Win32Form::Win32Form(const FormDescription& description, FormEvents& events) : events_(events)
+FormWindow::FormWindow(const FormDescription& description, FormEvents& events) : events_(events)
 {
     const Dpi dpi = ScreenDpi();
     font_ = CreateFormFont(dpi.y);
@@ -236,7 +228,7 @@ Win32Form::Win32Form(const FormDescription& description, FormEvents& events) : e
     for (const ControlDescription& c : description.controls) {
         const RECT rect{pixelsX(c.left), pixelsY(c.top), pixelsX(c.left + c.width),
                         pixelsY(c.top + c.height)};
-        controls_.push_back(std::make_unique<Win32Control>(c, index++, rect));
+        controls_.push_back(std::make_unique<FormControl>(c, index++, rect));
     }
 
     window_ = CreateWindowExW(0, kFormClassName, Wide(description.caption).c_str(), style, left,
@@ -254,15 +246,15 @@ Win32Form::Win32Form(const FormDescription& description, FormEvents& events) : e
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
     // Dialog keys move through the children in the order they were created.
-    std::vector<Win32Control*> tabOrder;
+    std::vector<FormControl*> tabOrder;
     for (const auto& control : controls_) tabOrder.push_back(control.get());
     std::stable_sort(tabOrder.begin(), tabOrder.end(), [](const auto* a, const auto* b) {
         return a->description.tabIndex < b->description.tabIndex;
     });
-    for (Win32Control* control : tabOrder) CreateControl(*control);
+    for (FormControl* control : tabOrder) CreateControl(*control);
 }
 
-Win32Form::~Win32Form()
+FormWindow::~FormWindow()
 {
     if (window_ != nullptr) DestroyWindow(window_);
     // Deleting the stock font, if that is what it is, does nothing.
@@ -271,7 +263,7 @@ Win32Form::~Win32Form()
     if (smallIcon_ != nullptr) DestroyIcon(smallIcon_);
 }
 
-void Win32Form::CreateControl(Win32Control& control)
+void FormWindow::CreateControl(FormControl& control)
 {
     const wchar_t* windowClass = nullptr;
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
@@ -319,20 +311,20 @@ void Win32Form::CreateControl(Win32Control& control)
     }
 }
 
-void Win32Form::Show()
+void FormWindow::Show()
 {
     if (window_ == nullptr) return;
     ShowWindow(window_, SW_SHOWDEFAULT);
     UpdateWindow(window_);
 }
 
-const Control* Win32Form::Item(std::int16_t index) const
+const Control* FormWindow::Item(std::int16_t index) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= controls_.size()) return nullptr;
     return controls_[static_cast<std::size_t>(index)].get();
 }
 
-Win32Control* Win32Form::Find(std::u16string_view name) const
+FormControl* FormWindow::Find(std::u16string_view name) const
 {
     for (const auto& control : controls_) {
         if (control->name == name) return control.get();
@@ -340,9 +332,9 @@ Win32Control* Win32Form::Find(std::u16string_view name) const
     return nullptr;
 }
 
-std::u16string Win32Form::Text(std::u16string_view control) const
+std::u16string FormWindow::Text(std::u16string_view control) const
 {
-    const Win32Control* found = Find(control);
+    const FormControl* found = Find(control);
     if (found == nullptr) return {};
     if (found->description.kind == ControlKind::Label) return found->caption;
     if (destroyed_ || found->window == nullptr) return {};
@@ -353,9 +345,9 @@ std::u16string Win32Form::Text(std::u16string_view control) const
     return Utf16(text);
 }
 
-void Win32Form::SetText(std::u16string_view control, std::u16string_view text)
+void FormWindow::SetText(std::u16string_view control, std::u16string_view text)
 {
-    Win32Control* found = Find(control);
+    FormControl* found = Find(control);
     if (found == nullptr || destroyed_) return;
     if (found->description.kind == ControlKind::Label) {
         found->caption = text;
@@ -365,9 +357,9 @@ void Win32Form::SetText(std::u16string_view control, std::u16string_view text)
     }
 }
 
-void Win32Form::AppendText(std::u16string_view control, std::u16string_view text)
+void FormWindow::AppendText(std::u16string_view control, std::u16string_view text)
 {
-    Win32Control* found = Find(control);
+    FormControl* found = Find(control);
     if (found == nullptr || destroyed_) return;
     if (found->description.kind != ControlKind::TextBox || found->window == nullptr) {
         SetText(control, Text(control).append(text));
@@ -389,20 +381,20 @@ void Win32Form::AppendText(std::u16string_view control, std::u16string_view text
     }
 }
 
-LRESULT CALLBACK Win32Form::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK FormWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        auto* form = static_cast<Win32Form*>(create->lpCreateParams);
+        auto* form = static_cast<FormWindow*>(create->lpCreateParams);
         form->window_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
-    auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* form = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     return form->HandleMessage(window, message, wParam, lParam);
 }
 
-LRESULT Win32Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT FormWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
         case WM_COMMAND: {
@@ -451,7 +443,7 @@ LRESULT Win32Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void Win32Form::RestoreFocus()
+void FormWindow::RestoreFocus()
 {
     HWND target = lastFocus_ != nullptr && IsChild(window_, lastFocus_)
                       ? lastFocus_
@@ -460,7 +452,7 @@ void Win32Form::RestoreFocus()
 }
 
 // Labels have no window of their own: the form draws their text.
-void Win32Form::PaintLabels()
+void FormWindow::PaintLabels()
 {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window_, &paint);
@@ -494,28 +486,29 @@ public:
     static std::unique_ptr<Win32Runtime> Open();
     ~Win32Runtime() override;
 
-    bool GetCursorPos(Point& point) override;
-    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override;
-    float SecondsSinceMidnight() override;
-    void PumpPendingEvents(std::chrono::microseconds timeLeft) override;
+    bool GetCursorPos(Point& point) override { return windowSystem_.GetCursorPos(point); }
+    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override
+    {
+        return windowSystem_.WindowFromPoint(x, y);
+    }
+    float SecondsSinceMidnight() override { return windowSystem_.SecondsSinceMidnight(); }
+    void PumpPendingEvents(std::chrono::microseconds timeLeft) override
+    {
+        windowSystem_.PumpPendingEvents(timeLeft);
+    }
     int Run(const FormDescription& form, FormEvents& events) override;
 
 private:
     Win32Runtime() = default;
-    bool DispatchPending();
-    void Dispatch(MSG& message);
 
     ULONG_PTR gdiplus_ = 0;
-    std::unique_ptr<Win32Form> form_;
-    bool quit_ = false;
-    int exitCode_ = 0;
-    LateBound<GetCursorPosFunction> getCursorPos_{L"user32.dll", "GetCursorPos"};
-    LateBound<WindowFromPointFunction> windowFromPoint_{L"user32.dll", "WindowFromPoint"};
+    Win32WindowSystem windowSystem_;
+    std::unique_ptr<FormWindow> form_;
 };
 
 std::unique_ptr<Win32Runtime> Win32Runtime::Open()
 {
-    if (!RegisterWindowClass(kFormClassName, &Win32Form::Procedure) ||
+    if (!RegisterWindowClass(kFormClassName, &FormWindow::Procedure) ||
         !RegisterWindowClass(kPictureBoxClassName, &PictureBoxProcedure)) {
         std::fprintf(stderr, "win32: cannot register the window classes (error %lu)\n",
                      GetLastError());
@@ -536,90 +529,26 @@ Win32Runtime::~Win32Runtime()
     if (gdiplus_ != 0) Gdiplus::GdiplusShutdown(gdiplus_);
 }
 
-bool Win32Runtime::GetCursorPos(Point& point)
-{
-    GetCursorPosFunction* function = getCursorPos_.get();
-    if (function == nullptr) return false;
-    POINT where{point.x, point.y};
-    if (function(&where) == FALSE) return false;
-    point = {where.x, where.y};
-    return true;
-}
-
-std::optional<Handle> Win32Runtime::WindowFromPoint(std::int32_t x, std::int32_t y)
-{
-    WindowFromPointFunction* function = windowFromPoint_.get();
-    if (function == nullptr) return std::nullopt;
-    return ToHandle(function(POINT{x, y}));
-}
-
-float Win32Runtime::SecondsSinceMidnight()
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const double seconds =
-        now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond + now.wMilliseconds / 1000.0;
-    return static_cast<float>(seconds);
-}
-
-void Win32Runtime::Dispatch(MSG& message)
-{
-    HWND form = form_ != nullptr ? form_->handle() : nullptr;
-    if (form != nullptr && IsDialogMessageW(form, &message)) return;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-}
-
-// Every handler it runs may pump again; each nested call drains the queue
-// on its own.
-bool Win32Runtime::DispatchPending()
-{
-    bool any = false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        any = true;
-        if (message.message == WM_QUIT) {
-            quit_ = true;
-            exitCode_ = static_cast<int>(message.wParam);
-            break;
-        }
-        Dispatch(message);
-    }
-    return any;
-}
-
-void Win32Runtime::PumpPendingEvents(std::chrono::microseconds timeLeft)
-{
-    if (DispatchPending() || timeLeft <= std::chrono::microseconds::zero()) return;
-    // Rounded up: waking before the time is up would only spin.
-    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(timeLeft).count();
-    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(milliseconds), QS_ALLINPUT,
-                                MWMO_INPUTAVAILABLE);
-    DispatchPending();
-}
-
 int Win32Runtime::Run(const FormDescription& form, FormEvents& events)
 {
-    form_ = std::make_unique<Win32Form>(form, events);
+    form_ = std::make_unique<FormWindow>(form, events);
     if (form_->handle() == nullptr) {
         std::fprintf(stderr, "win32: cannot create the window (error %lu)\n", GetLastError());
         return 1;
     }
+    windowSystem_.SetDialog(form_->handle());
     events.Load(*form_);
     form_->Show();
     // Checked between dispatches only: a close during polling ends the loop
     // once the click handler that polls has returned.
-    while (!form_->destroyed() && !quit_) {
+    while (!form_->destroyed()) {
         MSG message;
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            exitCode_ = static_cast<int>(message.wParam);
-            break;
-        }
+        if (got == 0) return static_cast<int>(message.wParam);
         if (got == -1) return 1;
-        Dispatch(message);
+        windowSystem_.Dispatch(message);
     }
-    return exitCode_;
+    return 0;
 }
 
 }  // namespace
