@@ -160,17 +160,24 @@ wait_for_exit() {
     [[ $status -eq 0 ]] || fail "the program ended with status $status"
 }
 
-check_log() {
-    local step=$1
-    printf '%s\r\n' "${expected[@]}" >"$work/expected"
-    [[ ${#expected[@]} -gt 0 ]] || : >"$work/expected"
-    wine "$probe" log "${#expected[@]}" 20 </dev/null >"$work/actual" 2>"$work/probe.err" ||
+# The log, once it has as many lines as $work/expected or the time is up,
+# must be exactly that file.
+compare_log() {
+    local step=$1 seconds=$2 lines
+    lines=$(grep -c $'\r$' "$work/expected")
+    wine "$probe" log "$lines" "$seconds" </dev/null >"$work/actual" 2>"$work/probe.err" ||
         fail "after '$step': cannot read the log: $(cat "$work/probe.err")" || return 1
     if ! cmp -s "$work/expected" "$work/actual"; then
         fail "after '$step' the log is not as expected (cat -A):"
         diff <(cat -A "$work/expected") <(cat -A "$work/actual") | sed 's/^/    /' >&2
         return 1
     fi
+}
+
+check_log() {
+    printf '%s\r\n' "${expected[@]}" >"$work/expected"
+    [[ ${#expected[@]} -gt 0 ]] || : >"$work/expected"
+    compare_log "$1" 20
 }
 
 trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
@@ -243,15 +250,7 @@ run_keyboard_step() {
         fail "after '$action' the focus is on $focused, not on $focus" || return 1
 
     printf '%b' "$text" >"$work/expected"
-    local lines
-    lines=$(grep -c $'\r$' "$work/expected")
-    wine "$probe" log "$lines" 10 </dev/null >"$work/actual" 2>"$work/probe.err" ||
-        fail "after '$action': cannot read the log: $(cat "$work/probe.err")" || return 1
-    if ! cmp -s "$work/expected" "$work/actual"; then
-        fail "after '$action' the log is not as expected (cat -A):"
-        diff <(cat -A "$work/expected") <(cat -A "$work/actual") | sed 's/^/    /' >&2
-        return 1
-    fi
+    compare_log "$action" 10
 }
 
 run_keyboard_scenario() {

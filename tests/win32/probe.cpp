@@ -168,22 +168,26 @@ HWND ControlWindow(HWND form, const platform::ControlDescription& c)
     return found == form ? nullptr : found;
 }
 
+std::wstring TextOf(HWND window)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
+        return {};
+    }
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, 5000, &copied);
+    text.resize(copied);
+    return text;
+}
+
 std::wstring ReadLog(HWND form)
 {
     for (const auto& c : Form().controls) {
         if (c.name != u"txtEventLog") continue;
         HWND log = ControlWindow(form, c);
-        if (log == nullptr) return {};
-        DWORD_PTR length = 0;
-        if (!SendMessageTimeoutW(log, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
-            return {};
-        }
-        std::wstring text(length + 1, L'\0');
-        DWORD_PTR copied = 0;
-        SendMessageTimeoutW(log, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                            SMTO_ABORTIFHUNG, 5000, &copied);
-        text.resize(copied);
-        return text;
+        return log != nullptr ? TextOf(log) : std::wstring();
     }
     return {};
 }
@@ -395,20 +399,6 @@ HWND FindCaptioned(const std::wstring& caption, std::chrono::seconds patience)
         if (Clock::now() > deadline) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-}
-
-std::wstring TextOf(HWND window)
-{
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
-        return {};
-    }
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, 5000, &copied);
-    text.resize(copied);
-    return text;
 }
 
 int OtherWindow(const std::wstring& caption, const std::function<int(HWND)>& command)
