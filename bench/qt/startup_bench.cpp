@@ -1,6 +1,7 @@
 // From exec to the window being mapped: the program against a minimal Qt
-// window built against the same Qt, started in turn on an X server of the
-// benchmark's own, so that the ratio holds whatever the machine.
+// window built against the same Qt, and against the same eight controls in
+// plain Qt, started in turn on an X server of the benchmark's own, so that
+// the ratios hold whatever the machine.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -80,17 +81,23 @@ void BM_StartUpToMappedWindow(benchmark::State& state)
     for (int i = 0; i < 2; ++i) {
         MillisecondsToMappedWindow(display, MOUSEOVER_PROGRAM);
         MillisecondsToMappedWindow(display, MOUSEOVER_MINIMAL_WINDOW);
+        MillisecondsToMappedWindow(display, MOUSEOVER_PLAIN_CONTROLS_WINDOW);
     }
     std::vector<double> program;
     std::vector<double> minimal;
+    std::vector<double> plain;
     for (auto _ : state) {
         program.push_back(MillisecondsToMappedWindow(display, MOUSEOVER_PROGRAM));
         minimal.push_back(MillisecondsToMappedWindow(display, MOUSEOVER_MINIMAL_WINDOW));
+        plain.push_back(MillisecondsToMappedWindow(display, MOUSEOVER_PLAIN_CONTROLS_WINDOW));
     }
     XCloseDisplay(display);
     state.counters["program_ms_median"] = Median(program);
     state.counters["minimal_window_ms_median"] = Median(minimal);
+    state.counters["plain_controls_ms_median"] = Median(plain);
     state.counters["program_over_minimal"] = Median(program) / Median(minimal);
+    state.counters["plain_controls_over_minimal"] = Median(plain) / Median(minimal);
+    state.counters["program_over_plain_controls"] = Median(program) / Median(plain);
 }
 BENCHMARK(BM_StartUpToMappedWindow)->Iterations(40)->Unit(benchmark::kMillisecond);
 
