@@ -21,9 +21,12 @@ std::u16string clsMouseOver::FindControlName(const platform::Form* frmForm,
 
         const platform::ControlCollection* controls = frmForm->Controls();
         const std::optional<std::int32_t> count = controls ? controls->Count() : std::nullopt;
+        if (!count) {
+            return result;
+        }
         // In 64 bits, where Count - 1 cannot overflow, whatever Count says.
-        const std::int64_t last = count ? std::int64_t{*count} - 1 : 0;
-        if (!count || last < std::numeric_limits<std::int16_t>::min() ||
+        const std::int64_t last = std::int64_t{*count} - 1;
+        if (last < std::numeric_limits<std::int16_t>::min() ||
             last > std::numeric_limits<std::int16_t>::max()) {
             return result;
         }

@@ -43,6 +43,7 @@ private:
         std::vector<xcb_window_t> guess;
     };
 
+    // Points reach these only once they are known to fit the wire's 16 bits.
     xcb_translate_coordinates_cookie_t Step(xcb_window_t window, std::int32_t x, std::int32_t y);
     Descent Ask(xcb_window_t top, std::int32_t x, std::int32_t y);
     std::optional<Handle> Finish(Descent descent);

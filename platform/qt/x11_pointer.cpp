@@ -74,7 +74,6 @@ xcb_translate_coordinates_cookie_t X11Pointer::Step(xcb_window_t window, std::in
 X11Pointer::Descent X11Pointer::Ask(xcb_window_t top, std::int32_t x, std::int32_t y)
 {
     Descent descent{top, x, y, {}, {}};
-    if (!OnTheWire(x, y)) return descent;
     if (!lastPath_.empty() && lastPath_.front() == top) {
         descent.guess = lastPath_;
     } else {
@@ -86,7 +85,6 @@ X11Pointer::Descent X11Pointer::Ask(xcb_window_t top, std::int32_t x, std::int32
 
 std::optional<Handle> X11Pointer::Finish(Descent descent)
 {
-    if (!OnTheWire(descent.x, descent.y)) return kNoWindow;
     std::vector<xcb_window_t> path{descent.top};
     bool done = false;
     bool failed = false;

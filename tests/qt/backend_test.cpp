@@ -74,6 +74,19 @@ TEST(QtBackend, LabelsAreInvisibleToTheHitTest)
     });
 }
 
+TEST(QtBackend, APointBeyondTheWiresSixteenBitsLiesOverNoWindow)
+{
+    GuiSession::Run([](GuiSession& s) {
+        const ScreenPoint centre = s.RectOf("Command1").Centre();
+        // Each would land on Command1 if cut down to 16 bits.
+        for (const ScreenPoint beyond :
+             {ScreenPoint{centre.x + 65536, centre.y}, ScreenPoint{centre.x, centre.y - 65536}}) {
+            ASSERT_EQ(HitTest(s, centre), s.HandleOf("Command1"));
+            EXPECT_EQ(HitTest(s, beyond), platform::kNoWindow) << beyond.x << "," << beyond.y;
+        }
+    });
+}
+
 TEST(QtBackend, AnXErrorFailsOnlyTheHitTestThatMetIt)
 {
     // Open for as long as the pointer that uses it.
