@@ -5,9 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/desktop.sh
 
-mkdir -p build
-cmake --preset qt >build/qt.configure.log 2>&1 || { cat build/qt.configure.log; exit 1; }
-cmake --build --preset qt -j"$(nproc)" --target MouseOverTest >/dev/null
+preset_build qt MouseOverTest >/dev/null
 desktop_start
 
 work=$(mktemp -d)

@@ -5,8 +5,11 @@
 #   window_manager_start/stop  openbox on it, a reparenting window manager
 #   wine_prefix_start [ARCH]   a fresh Wine prefix, in WINEPREFIX, booted; ARCH
 #                              win32 (the default) or win64
+#   preset_build PRESET [TARGET...]
+#                              a preset configured (its log in
+#                              build/PRESET.configure.log) and built
 #   windows_build PRESET [TARGET...]
-#                              the build of a Windows preset (win32 or win64)
+#                              the same for a Windows preset (win32 or win64),
 #                              into windows_build_dir, and the XTest tool
 # and ends whatever it started when the shell exits. (The Qt tests and
 # benchmarks start their own X servers from C++ and need none of this.)
@@ -108,17 +111,20 @@ wine_prefix_start() {
 windows_build_dir=
 xtest=$desktop_root/build/host/xtest_pointer
 
-windows_build() {
-    local preset=$1
+preset_build() {
+    local preset=$1 log=$desktop_root/build/$1.configure.log
     shift
-    windows_build_dir=$desktop_root/build/$preset
     (
         cd "$desktop_root"
         mkdir -p build
-        cmake --preset "$preset" >"$windows_build_dir.configure.log" 2>&1 ||
-            { cat "$windows_build_dir.configure.log"; exit 1; }
+        cmake --preset "$preset" >"$log" 2>&1 || { cat "$log"; exit 1; }
         cmake --build --preset "$preset" -j"$(nproc)" ${1:+--target "$@"}
-    ) || return 1
+    )
+}
+
+windows_build() {
+    windows_build_dir=$desktop_root/build/$1
+    preset_build "$@" || return 1
     # The pointer and the keys are driven from Linux: Wine follows the X server.
     mkdir -p "$(dirname "$xtest")"
     cc -O2 -Wall -Wextra -Wpedantic -o "$xtest" "$desktop_root/tests/win32/xtest_pointer.c" \

@@ -223,13 +223,16 @@ run_step() {
     check_log "$step"
 }
 
+# run_scenario TABLE [STEP_RUNNER]: the program started afresh, then each step
+# of the table run by STEP_RUNNER (run_step, or run_keyboard_step).
 run_scenario() {
     scenario=$1
     local -n steps=$1
+    local runner=${2:-run_step}
     start_program || return 1
     local step
     for step in "${steps[@]}"; do
-        run_step "$step" || return 1
+        "$runner" "$step" || return 1
     done
     echo "ok   [$scenario]"
 }
@@ -251,16 +254,6 @@ run_keyboard_step() {
 
     printf '%b' "$text" >"$work/expected"
     compare_log "$action" 10
-}
-
-run_keyboard_scenario() {
-    scenario=keyboard
-    start_program || return 1
-    local step
-    for step in "${keyboard[@]}"; do
-        run_keyboard_step "$step" || return 1
-    done
-    echo "ok   [$scenario]"
 }
 
 caption=" Detect Form MouseOver and MouseExit events"
@@ -311,14 +304,13 @@ FACTS
     echo "ok   [$scenario]"
 }
 
-
 end_to_end() {
     local failed=0 scenario
     for scenario in typical_run start_twice_stop_once close_while_polling close_while_idle; do
         run_scenario "$scenario" || failed=1
         end_program
     done
-    run_keyboard_scenario || failed=1
+    run_scenario keyboard run_keyboard_step || failed=1
     end_program
     window_facts || failed=1
     end_program
@@ -353,7 +345,7 @@ installed_example() {
         { fail "the example does not build against the installed package:"; cat "$work/install.log" "$work/example.log" >&2; return 1; }
     wine "$example/mouseover-win32-example.exe" </dev/null >"$work/program.out" 2>&1 &
     program_pid=$!
-    local origin ox oy step place status shown
+    local origin ox oy x y step place status shown
     origin=$(wine "$probe" origin "$example_caption" </dev/null | tr -d '\r') ||
         { fail "the example's window did not open"; return 1; }
     read -r ox oy <<<"$origin"
