@@ -330,5 +330,44 @@ INSTANTIATE_TEST_SUITE_P(
                    "MouseExit Check1", "PollingStopped"}}),
     [](const auto& info) { return info.param.name; });
 
+struct FailedHitTestCase {
+    std::string name;
+    friend void PrintTo(const FailedHitTestCase& c, std::ostream* os) { *os << c.name; }
+    std::string place;  // where the pointer rests throughout
+    Events expected;
+    int lookups;
+};
+
+class FailedHitTest : public ::testing::TestWithParam<FailedHitTestCase> {};
+
+// The hit test of the pass at 200 fails. That pass goes on with the handle the
+// pass before found, not with no window: over a control no exit follows, and
+// over the background the lookup runs as on every pass there.
+TEST_P(FailedHitTest, KeepsThePreviousPassesHandle)
+{
+    Desk desk;
+    desk.PointerAt(0, GetParam().place);
+    desk.At(150, [&desk] { desk.system.faults.failingHitTests = 1; });
+    desk.StopAt(550);
+
+    desk.Poll();
+
+    EXPECT_EQ(desk.recorder.events, GetParam().expected);
+    EXPECT_EQ(desk.system.hitTests, 6);
+    EXPECT_EQ(desk.form.countReads, GetParam().lookups);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Detector, FailedHitTest,
+    ::testing::Values(FailedHitTestCase{"OverAControl",
+                                        "Command1",
+                                        {"PollingStarted", "MouseOver Command1", "PollingStopped"},
+                                        1},
+                      FailedHitTestCase{"OverTheBackground",
+                                        "background",
+                                        {"PollingStarted", "PollingStopped"},
+                                        6}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace mouseover

@@ -105,6 +105,7 @@ const ControlCollection* ScriptedForm::Controls() const
 
 std::optional<std::int32_t> ScriptedForm::Count() const
 {
+    ++countReads;
     if (faults.count) return std::nullopt;
     if (faults.reportedCount) return faults.reportedCount;
     return static_cast<std::int32_t>(controls_.size());

@@ -105,6 +105,7 @@ public:
 
     FormFaults faults;
     mutable int collectionFetches = 0;
+    mutable int countReads = 0;  // one a lookup
     mutable int itemCalls = 0;
 
     const ControlCollection* Controls() const override;

@@ -285,7 +285,7 @@ TEST(Program, LosingTheXServerEndsItWithOneLine)
         ASSERT_TRUE(window);
         ASSERT_TRUE(StartPolling(user, *window));
     }
-    server.Kill();
+    server.End();
     const auto code = program.WaitForExit();
     ASSERT_TRUE(code);
     EXPECT_NE(*code, 0);

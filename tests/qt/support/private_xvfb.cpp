@@ -21,10 +21,11 @@ namespace mouseover::qt_testing {
 namespace {
 
 // The child's output goes nowhere: the servers are chatty. It ends with the
-// test that started it, however that ends.
+// test that started it, however that ends, and by SIGTERM, on which an X
+// server removes its socket and lock file as it goes.
 [[noreturn]] void Exec(const char* file, const char* const* argv)
 {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
@@ -32,11 +33,20 @@ namespace {
     _exit(127);
 }
 
+// Asked to end, then made to if it has not within a few seconds.
 void Stop(pid_t& pid)
 {
     if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     pid = -1;
 }
 
@@ -86,7 +96,7 @@ PrivateXvfb::PrivateXvfb(const Desktop& desktop)
     }
     close(fds[0]);
     if (number.empty()) {
-        Kill();
+        End();
         throw std::runtime_error("Xvfb did not start (is it installed? scripts/setup.sh)");
     }
     display_ = ":" + number;
@@ -126,11 +136,11 @@ void PrivateXvfb::StartWindowManager()
 
 PrivateXvfb::~PrivateXvfb()
 {
-    Kill();
+    End();
     if (!home_.empty()) std::filesystem::remove_all(home_);
 }
 
-void PrivateXvfb::Kill()
+void PrivateXvfb::End()
 {
     Stop(windowManager_);
     Stop(pid_);

@@ -31,8 +31,9 @@ public:
     PrivateXvfb& operator=(const PrivateXvfb&) = delete;
 
     const std::string& display() const { return display_; }
-    // Ends the server now, as a crash of the X server would.
-    void Kill();
+    // Ends the server now: its clients lose their connections, as when an X
+    // server goes away under them.
+    void End();
 
 private:
     void StartWindowManager();
