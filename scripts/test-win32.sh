@@ -100,7 +100,8 @@ close_while_idle=(
     "close            | exits"
 )
 
-# Round the tab order forwards, then backwards, then typing in the log. With
+# Round the tab order forwards, then backwards, then typing in the log, where
+# Escape, as in any text box, does nothing (above all, it closes nothing). With
 # no window manager the X server gives the keys to the window under the
 # pointer, hence the first move.
 keyboard=(
@@ -119,7 +120,9 @@ keyboard=(
     "key shift+Tab     | Command1    |"
     "click txtEventLog | txtEventLog |"
     "key h i Return    | txtEventLog | hi\r\n"
+    "key Escape        | txtEventLog | hi\r\n"
     "key Tab           | Text1       | hi\r\n"
+    "key Escape        | Text1       | hi\r\n"
     "key shift+Tab     | txtEventLog | hi\r\n"
     "key o k           | txtEventLog | hi\r\nok"
     "click Text1       | Text1       | hi\r\nok"

@@ -16,8 +16,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mouseover::platform::qt {
 
@@ -110,7 +112,7 @@ QWidget* MakeWidget(const ControlDescription& c, QWidget* parent, double picture
             return new QPushButton(text, parent);
         case ControlKind::CheckBox:
             return new QCheckBox(text, parent);
-        case ControlKind::TextBox:
+        case ControlKind::TextBox: {
             if (c.multiLine) {
                 auto* edit = new QPlainTextEdit(parent);
                 edit->setPlainText(ToStored(c.text));
@@ -123,7 +125,11 @@ QWidget* MakeWidget(const ControlDescription& c, QWidget* parent, double picture
                 }
                 return edit;
             }
-            return new QLineEdit(text, parent);
+            auto* line = new QLineEdit(text, parent);
+            // Qt's default keeps only the first 32,767 characters of a paste.
+            line->setMaxLength(std::numeric_limits<int>::max());
+            return line;
+        }
         case ControlKind::PictureBox: {
             QPixmap image = c.image.empty() ? QPixmap() : Picture(c.image);
             if (pictureScale != 1.0 && !image.isNull()) {
@@ -284,10 +290,16 @@ void QtWindow::SetText(std::u16string_view control, std::u16string_view text)
 void QtWindow::AppendText(std::u16string_view control, std::u16string_view text)
 {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(Find(control))) {
+        // A line the program adds is no edit of the user's, for Undo to take
+        // back. The document can leave an edit out of its undo history only by
+        // clearing it, as the Win32 edit control does too.
+        QTextDocument* document = edit->document();
+        document->setUndoRedoEnabled(false);
         // A cursor of our own: the user's caret and selection stay where they are.
-        QTextCursor end(edit->document());
+        QTextCursor end(document);
         end.movePosition(QTextCursor::End);
         end.insertText(ToStored(text));
+        document->setUndoRedoEnabled(true);
         return;
     }
     SetText(control, Text(control) + std::u16string(text));

@@ -141,12 +141,16 @@ LRESULT CALLBACK PictureBoxProcedure(HWND window, UINT message, WPARAM wParam, L
 // from it lets Tab and Shift+Tab move the focus on, as from any other control.
 // Nor may tabbing in select its whole text, as the dialog manager does for an
 // edit: the next key typed would replace the user's log.
+// Nor may Escape reach it: in a dialog a multi-line edit takes Escape for the
+// dialog's cancel and closes its parent, and with it the log. Escape in a text
+// box does nothing, as it does in a single-line one.
 // Subclassed by hand rather than through comctl32, whose SetWindowSubclass
 // older versions export by ordinal only: the edit's own procedure is kept in
 // its user data, which the EDIT class leaves to the program.
 LRESULT CALLBACK MultiLineEditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const auto edit = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if ((message == WM_KEYDOWN || message == WM_CHAR) && wParam == VK_ESCAPE) return 0;
     if (message == WM_GETDLGCODE) {
         LRESULT code = CallWindowProcW(edit, window, message, wParam, lParam) & ~DLGC_HASSETSEL;
         const auto* key = reinterpret_cast<const MSG*>(lParam);
