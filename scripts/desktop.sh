@@ -92,6 +92,9 @@ wine_prefix_start() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
     desktop_prefix=$(mktemp -d "${TMPDIR:-/tmp}/mouseover-wine.XXXXXX")
     export WINEPREFIX=$desktop_prefix
+    # The server's socket folder, which it leaves behind, goes with the desktop.
+    mkdir -p "$desktop_home/tmp"
+    export TMPDIR=$desktop_home/tmp
     # One wineserver for every program that follows, so that only the first
     # boot, which takes a while in a new prefix, pays for Wine's services.
     wineserver --persistent </dev/null >/dev/null 2>&1 || true
