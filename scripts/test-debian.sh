@@ -92,7 +92,9 @@ debian_unmount_all() {
     local pid i
     if [[ -d $debian_dir/proc/self ]]; then
         for pid in $(ls "$debian_dir/proc"); do
-            [[ $pid =~ ^[0-9]+$ && $pid -ne 1 && $pid -ne $BASHPID ]] && kill -KILL "$pid" 2>/dev/null
+            if [[ $pid =~ ^[0-9]+$ && $pid -ne 1 && $pid -ne $BASHPID ]]; then
+                kill -KILL "$pid" 2>/dev/null || true
+            fi
         done
     fi
     for ((i = ${#debian_mounts[@]} - 1; i >= 0; i--)); do
@@ -100,6 +102,7 @@ debian_unmount_all() {
             echo "test-debian: could not unmount ${debian_mounts[i]}" >&2
     done
     debian_mounts=()
+    return 0
 }
 
 debian_bootstrap() {
@@ -144,8 +147,8 @@ debian_host_deb() {
     debian_in apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
     debian_in bash -c 'mkdir -p /tmp/host-deb && dpkg-deb -x "$1" /tmp/host-deb &&
         cmp /tmp/host-deb/usr/bin/MouseOverTest /usr/bin/MouseOverTest' _ "$deb"
-    debian_in bash -c 'dpkg-query -W -f="\${binary:Package} \${Version}\n" $(dpkg-query -W \
-        -f="\${Depends}" mouseovertest | sed "s/([^)]*)//g; s/|[^,]*//g; s/,/ /g")'
+    echo "against: $(debian_in dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' \
+        'libqt6core6*' 'libqt6gui6*' 'libqt6widgets6*' | sed -n 's/^ii  *//p' | tr '\n' ' ')"
     if ! debian_in test -x "$tests"; then
         echo "building the chroot's own $tests"
         debian_in bash -c 'cmake --preset qt >/dev/null && cmake --build --preset qt -j"$(nproc)" \
