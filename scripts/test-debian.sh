@@ -142,8 +142,11 @@ debian_host_deb() {
     chmod 644 "$debian_dir$deb"
     echo "$(dpkg-deb -f "$debian_deb" Package Version Depends | tr '\n' ' ')"
     # An earlier step's package of the same version would otherwise stay.
-    debian_in bash -c 'dpkg-query -W mouseovertest libmouseover-dev >/dev/null 2>&1 || exit 0
-        apt-get purge -y -qq mouseovertest libmouseover-dev >/dev/null'
+    debian_in bash -c 'for p in mouseovertest libmouseover-dev; do
+        if dpkg-query -W -f="\${db:Status-Abbrev}" "$p" 2>/dev/null | grep -q "^i"; then
+            apt-get purge -y -qq "$p" >/dev/null
+        fi
+    done'
     debian_in apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
     debian_in bash -c 'mkdir -p /tmp/host-deb && dpkg-deb -x "$1" /tmp/host-deb &&
         cmp /tmp/host-deb/usr/bin/MouseOverTest /usr/bin/MouseOverTest' _ "$deb"
@@ -165,7 +168,9 @@ debian_host_deb() {
 }
 
 # Pid 1 of its own pid and mount namespaces, so that nothing it starts can
-# outlive it and no mount it makes is seen outside.
+# outlive it and no mount it makes is seen outside. The network is the host's,
+# and with it the abstract socket names X servers listen on: every X server
+# of the tests, here and on the host, takes a free display with -displayfd.
 debian_session() {
     trap debian_unmount_all EXIT
     trap 'exit 143' TERM
