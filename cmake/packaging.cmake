@@ -92,6 +92,24 @@ License: Expat
     install(FILES ${_copyright} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_package}
       COMPONENT ${_component})
   endforeach()
+  # Lintian 2.122 (Debian 13) has AppStream validate the metainfo, which lacks
+  # a homepage; 2.116 (Debian 12) knows no such hint and calls an override of
+  # it an error, one that cannot be overridden. So the override goes in unless
+  # the lintian here does not know the hint.
+  set(_hint appstream-metadata-validation-failed)
+  find_program(MOUSEOVER_LINTIAN_EXPLAIN_TAGS lintian-explain-tags)
+  set(_override ON)
+  if(MOUSEOVER_LINTIAN_EXPLAIN_TAGS)
+    execute_process(COMMAND ${MOUSEOVER_LINTIAN_EXPLAIN_TAGS} ${_hint} RESULT_VARIABLE _known
+      OUTPUT_QUIET ERROR_QUIET)
+    if(NOT _known EQUAL 0)
+      set(_override OFF)
+    endif()
+  endif()
+  if(_override)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/mouseovertest.lintian-overrides
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME mouseovertest COMPONENT Program)
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/docs/MouseOverTest.1 ${PROJECT_BINARY_DIR}/MouseOverTest.1 COPYONLY)
   execute_process(COMMAND gzip -n -9 -f ${PROJECT_BINARY_DIR}/MouseOverTest.1 COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${PROJECT_BINARY_DIR}/MouseOverTest.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
