@@ -92,10 +92,6 @@ License: Expat
     install(FILES ${_copyright} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_package}
       COMPONENT ${_component})
   endforeach()
-  configure_file(${PROJECT_SOURCE_DIR}/docs/MouseOverTest.1 ${PROJECT_BINARY_DIR}/MouseOverTest.1 COPYONLY)
-  execute_process(COMMAND gzip -n -9 -f ${PROJECT_BINARY_DIR}/MouseOverTest.1 COMMAND_ERROR_IS_FATAL ANY)
-  install(FILES ${PROJECT_BINARY_DIR}/MouseOverTest.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-    COMPONENT Program)
 endif()
 
 include(CPack)
