@@ -48,8 +48,7 @@ int ScriptedRuntime::Run(const FormDescription& form, FormEvents& events)
 {
     const int width = Pixels(form.clientWidth) + 2 * kBorder;
     const int height = Pixels(form.clientHeight) + kCaptionHeight + kBorder;
-    const ms::Rect frame{(kScreen.width - width) / 2, (kScreen.height - height) / 2, width,
-                         height};
+    const ms::Rect frame{(kScreen.width - width) / 2, (kScreen.height - height) / 2, width, height};
     startup_ = std::make_unique<StartupWindow>(system_, frame);
     events_ = &events;
     unloaded_ = false;

@@ -84,7 +84,8 @@ struct QtForm::Watched {
 };
 
 QtForm::QtForm(QWidget& window)
-    : window_(std::make_unique<Watched>(Watched{&window})), controls_(std::make_unique<Collection>())
+    : window_(std::make_unique<Watched>(Watched{&window})),
+      controls_(std::make_unique<Collection>())
 {
     Refresh();
 }

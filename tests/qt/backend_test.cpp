@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "x11.h"
 #include "support/gui_session.h"
+#include "x11.h"
 
 namespace mouseover::qt_testing {
 namespace {

@@ -35,9 +35,9 @@
 #include <thread>
 #include <vector>
 
+#include "form_window.h"
 #include "frmMouseOverTest.h"
 #include "mouseover/platform/platform.h"
-#include "form_window.h"
 #include "wide_text.h"
 
 // A tool of the tests: the project's names are its own.

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "frmMouseOverTest.h"
-#include "mouseover/platform/platform.h"
 #include "form_window.h"
+#include "frmMouseOverTest.h"
 #include "late_bound.h"
+#include "mouseover/platform/platform.h"
 #include "mouseover/platform/win32/win32.h"
 #include "support/narrow.h"
 

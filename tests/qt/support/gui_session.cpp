@@ -134,7 +134,8 @@ private:
         const ScreenPoint centre = session_.RectOf("Command1").Centre();
         const bool shown = WaitUntil([&] {
             std::optional<platform::Handle> found;
-            session_.OnGui([&] { found = TheRuntime().windowSystem().WindowFromPoint(centre.x, centre.y); });
+            session_.OnGui(
+                [&] { found = TheRuntime().windowSystem().WindowFromPoint(centre.x, centre.y); });
             return found == command1;
         });
         if (shown) script_(session_);
