@@ -1,7 +1,8 @@
 // The demo program's runtime: the start-up window built from a description
 // of its controls, its handlers, and the loop that runs it until it is
-// unloaded. One runtime a window system (qt/, win32/, scripted/); the
-// program and its window see only this header and the detector's.
+// unloaded. There is one runtime for each window system (qt/, win32/ and,
+// for the tests, scripted/); the program and its window see only this
+// header and the detector's.
 #pragma once
 
 #include <memory>
@@ -79,8 +80,9 @@ public:
     virtual int Run(const FormDescription& form, FormEvents& events) = 0;
 };
 
-// Defined by the runtime the program is linked with (qt/ or win32/). Returns nullptr, after
-// saying why on standard error, when no window system can be reached.
+// Defined by the runtime the program is linked with (qt/ or win32/).
+// Returns nullptr, after saying why on standard error, when no window
+// system can be reached.
 std::unique_ptr<Runtime> OpenRuntime(int argc, char** argv);
 
 }  // namespace mouseover::app
