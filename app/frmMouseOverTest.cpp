@@ -1,4 +1,4 @@
-#include "app/frmMouseOverTest.h"
+#include "frmMouseOverTest.h"
 
 #include <array>
 #include <cstdint>
@@ -7,9 +7,7 @@ namespace mouseover::app {
 
 namespace {
 
-using platform::ControlKind;
-
-constexpr std::array<platform::ControlDescription, 8> kControls{{
+constexpr std::array<ControlDescription, 8> kControls{{
     {ControlKind::PictureBox, u"Picture1", 3795, 4770, 1545, 1545, 5, u"", false, false,
      "Picture1.gif"},
     {ControlKind::CheckBox, u"Check1", 3795, 4185, 2400, 270, 4, u"Check1"},
@@ -24,20 +22,20 @@ constexpr std::array<platform::ControlDescription, 8> kControls{{
      u"Press the start polling button then move the mouse arround this form."},
 }};
 
-constexpr platform::FormDescription kForm{u" Detect Form MouseOver and MouseExit events", 6495,
-                                          7680, kControls, "frmMouseOverTest.ico"};
+constexpr FormDescription kForm{u" Detect Form MouseOver and MouseExit events", 6495, 7680,
+                                kControls, "frmMouseOverTest.ico"};
 
 // The window keeps no interval setting.
 constexpr std::int32_t kPollingInterval = 100;
 
 }  // namespace
 
-const platform::FormDescription& frmMouseOverTest::Description()
+const FormDescription& frmMouseOverTest::Description()
 {
     return kForm;
 }
 
-void frmMouseOverTest::Load(platform::Window& self)
+void frmMouseOverTest::Load(Window& self)
 {
     self_ = &self;
     FormMouseEvents = detector::clsMouseOver::Create(windowSystem_);

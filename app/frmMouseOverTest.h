@@ -8,16 +8,17 @@
 
 #include "mouseover/detector/clsMouseOver.h"
 #include "mouseover/platform/platform.h"
+#include "runtime.h"
 
 namespace mouseover::app {
 
-class frmMouseOverTest final : public platform::FormEvents, public detector::clsMouseOverEvents {
+class frmMouseOverTest final : public FormEvents, public detector::clsMouseOverEvents {
 public:
     explicit frmMouseOverTest(platform::WindowSystem& windowSystem) : windowSystem_(windowSystem) {}
 
-    static const platform::FormDescription& Description();
+    static const FormDescription& Description();
 
-    void Load(platform::Window& self) override;
+    void Load(Window& self) override;
     void Unload() override;
     void Click(std::u16string_view control) override;
 
@@ -28,7 +29,7 @@ private:
     void AppendLogLine(std::u16string_view prefix, std::u16string_view sControlName);
 
     platform::WindowSystem& windowSystem_;
-    platform::Window* self_ = nullptr;
+    Window* self_ = nullptr;
     // Lives as long as the window object; never cleared.
     std::shared_ptr<detector::clsMouseOver> FormMouseEvents;
 };

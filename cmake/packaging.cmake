@@ -73,19 +73,14 @@ License: Expat
  ${_terms}
 ")
   set(_changelog ${PROJECT_BINARY_DIR}/changelog.Debian)
-  string(TIMESTAMP _date "%a, %d %b %Y %H:%M:%S +0000" UTC)
   foreach(_package mouseovertest libmouseover-dev)
     if(_package STREQUAL "mouseovertest")
       set(_component Program)
     else()
       set(_component Development)
     endif()
-    file(WRITE ${_changelog}.${_package} "${_package} (${CPACK_PACKAGE_VERSION}) unstable; urgency=low
-
-  * First release.
-
- -- ${CPACK_PACKAGE_CONTACT}  ${_date}
-")
+    set(PACKAGE ${_package})
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.Debian.in ${_changelog}.${_package} @ONLY)
     execute_process(COMMAND gzip -n -9 -f ${_changelog}.${_package} COMMAND_ERROR_IS_FATAL ANY)
     install(FILES ${_changelog}.${_package}.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_package}
       RENAME changelog.gz COMPONENT ${_component})
@@ -110,10 +105,6 @@ License: Expat
     install(FILES ${PROJECT_SOURCE_DIR}/cmake/mouseovertest.lintian-overrides
       DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME mouseovertest COMPONENT Program)
   endif()
-  configure_file(${PROJECT_SOURCE_DIR}/docs/MouseOverTest.1 ${PROJECT_BINARY_DIR}/MouseOverTest.1 COPYONLY)
-  execute_process(COMMAND gzip -n -9 -f ${PROJECT_BINARY_DIR}/MouseOverTest.1 COMMAND_ERROR_IS_FATAL ANY)
-  install(FILES ${PROJECT_BINARY_DIR}/MouseOverTest.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-    COMPONENT Program)
 endif()
 
 include(CPack)

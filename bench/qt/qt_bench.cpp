@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/frmMouseOverTest.h"
+#include "frmMouseOverTest.h"
 #include "mouseover/platform/platform.h"
 #include "support/private_xvfb.h"
 #include "support/x_client.h"
@@ -31,14 +31,14 @@ namespace {
 using qt_testing::ScreenPoint;
 using Clock = std::chrono::steady_clock;
 
-platform::Runtime* runtime = nullptr;
+app::Runtime* runtime = nullptr;
 qt_testing::XClient* user = nullptr;
 
 // The demo window's Window, noting when each MouseOver line arrives.
-class TimedWindow final : public platform::Window {
+class TimedWindow final : public app::Window {
 public:
-    void Attach(platform::Window& real) { real_ = &real; }
-    platform::Window& real() { return *real_; }
+    void Attach(app::Window& real) { real_ = &real; }
+    app::Window& real() { return *real_; }
 
     const platform::ControlCollection* Controls() const override { return real_->Controls(); }
     std::u16string Text(std::u16string_view control) const override { return real_->Text(control); }
@@ -59,7 +59,7 @@ public:
     std::atomic<int> mouseOvers{0};
 
 private:
-    platform::Window* real_ = nullptr;
+    app::Window* real_ = nullptr;
 };
 
 // The same window system with a pump that never sleeps.
@@ -167,13 +167,13 @@ PollingRun PollAtRest(platform::WindowSystem& windowSystem, double seconds)
 void BM_PollingCpuAtRest(benchmark::State& state)
 {
     user->MovePointer(CentreOf("Picture1"));
-    SpinningWindowSystem spinning(*runtime);
+    SpinningWindowSystem spinning(runtime->windowSystem());
     // The window's first paint, its fonts and Qt's threads are done with by then.
-    PollAtRest(*runtime, 1.0);
+    PollAtRest(runtime->windowSystem(), 1.0);
     PollingRun sleeping{};
     PollingRun spinningRun{};
     for (auto _ : state) {
-        sleeping = PollAtRest(*runtime, 5.0);
+        sleeping = PollAtRest(runtime->windowSystem(), 5.0);
         spinningRun = PollAtRest(spinning, 5.0);
     }
     state.counters["cpu_pct_sleeping_pump"] = sleeping.cpuPercent;
@@ -189,8 +189,8 @@ void BM_HitTest(benchmark::State& state)
     user->MovePointer(CentreOf("txtEventLog"));
     platform::Point p;
     for (auto _ : state) {
-        runtime->GetCursorPos(p);
-        benchmark::DoNotOptimize(runtime->WindowFromPoint(p.x, p.y));
+        runtime->windowSystem().GetCursorPos(p);
+        benchmark::DoNotOptimize(runtime->windowSystem().WindowFromPoint(p.x, p.y));
     }
 }
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
@@ -233,7 +233,7 @@ BENCHMARK(BM_LogAppend)
 void BM_MouseOverDelay(benchmark::State& state)
 {
     const ScreenPoint targets[] = {CentreOf("Text1"), CentreOf("Check1")};
-    app::frmMouseOverTest form(*runtime);
+    app::frmMouseOverTest form(runtime->windowSystem());
     form.Load(window);
     std::vector<double> delays;
     for (auto _ : state) {
@@ -265,9 +265,9 @@ void BM_MouseOverDelay(benchmark::State& state)
 }
 BENCHMARK(BM_MouseOverDelay)->Arg(40)->Iterations(1)->Unit(benchmark::kSecond);
 
-class Harness final : public platform::FormEvents {
+class Harness final : public app::FormEvents {
 public:
-    void Load(platform::Window& self) override
+    void Load(app::Window& self) override
     {
         window.Attach(self);
         QTimer::singleShot(0, [] {
@@ -284,7 +284,7 @@ int RunOnTheWindow(int argc, char** argv)
 {
     qt_testing::XClient::InitThreads();
     const qt_testing::PrivateDisplay display;
-    const std::unique_ptr<platform::Runtime> opened = platform::OpenRuntime(argc, argv);
+    const std::unique_ptr<app::Runtime> opened = app::OpenRuntime(argc, argv);
     if (!opened) return 1;
     qt_testing::XClient client;
     runtime = opened.get();

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frmMouseOverTest.h"
+#include "frmMouseOverTest.h"
 #include "mouseover/platform/platform.h"
 
 // A tool of the benchmarks: the project's names are its own.
@@ -43,8 +43,8 @@ constexpr std::u16string_view kLine = u"MouseOver: Command1\r\n";
 constexpr std::wstring_view kFiller = L"MouseExit: txtEventLog\r\n";
 constexpr int kWarmUp = 5;
 
-platform::Runtime* runtime = nullptr;
-platform::Window* window = nullptr;
+app::Runtime* runtime = nullptr;
+app::Window* window = nullptr;
 int appends = 200;
 
 LONGLONG Now()
@@ -63,7 +63,7 @@ double Milliseconds(LONGLONG ticks)
 
 void Pump()
 {
-    runtime->PumpPendingEvents(std::chrono::microseconds(0));
+    runtime->windowSystem().PumpPendingEvents(std::chrono::microseconds(0));
 }
 
 void Select(HWND edit, int start, int end)
@@ -232,8 +232,8 @@ bool RunCases()
 
 int status = 1;
 
-struct Events final : platform::FormEvents {
-    void Load(platform::Window& self) override
+struct Events final : app::FormEvents {
+    void Load(app::Window& self) override
     {
         window = &self;
         SetTimer(nullptr, 0, 0, &Shown);
@@ -255,7 +255,7 @@ struct Events final : platform::FormEvents {
 int main(int argc, char** argv)
 {
     if (argc > 1) appends = std::max(1, std::atoi(argv[1]));
-    const std::unique_ptr<platform::Runtime> opened = platform::OpenRuntime(argc, argv);
+    const std::unique_ptr<app::Runtime> opened = app::OpenRuntime(argc, argv);
     if (opened == nullptr) return 1;
     runtime = opened.get();
     Events events;

@@ -79,12 +79,13 @@ public:
     std::vector<std::unique_ptr<QtControl>> controls;
 };
 
-struct QtForm::Window {
+struct QtForm::Watched {
     QPointer<QWidget> widget;
 };
 
 QtForm::QtForm(QWidget& window)
-    : window_(std::make_unique<Window>(Window{&window})), controls_(std::make_unique<Collection>())
+    : window_(std::make_unique<Watched>(Watched{&window})),
+      controls_(std::make_unique<Collection>())
 {
     Refresh();
 }

@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "mouseover/platform/qt/qt.h"
-#include "mouseover/platform/qt/x11.h"
+#include "x11.h"
 
 namespace mouseover::platform::qt {
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "mouseover/platform/qt/x11.h"
+#include "x11.h"
 
 namespace mouseover::platform::qt {
 

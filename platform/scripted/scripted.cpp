@@ -6,20 +6,6 @@
 
 namespace mouseover::platform::scripted {
 
-namespace {
-
-constexpr int kTwipsPerPixel = 15;
-constexpr Rect kScreen{0, 0, 1280, 1024};
-constexpr int kCaptionHeight = 30;
-constexpr int kBorder = 4;
-
-int Pixels(int twips)
-{
-    return twips / kTwipsPerPixel;
-}
-
-}  // namespace
-
 std::optional<Handle> ScriptedControl::hWnd() const
 {
     ++hWndReads;
@@ -60,7 +46,7 @@ ScriptedControl& ScriptedForm::AddLabel(std::u16string name, Rect rect)
     return *controls_.back();
 }
 
-ScriptedControl* ScriptedForm::Find(std::u16string_view name) const
+ScriptedControl* ScriptedForm::find(std::u16string_view name) const
 {
     for (const auto& control : controls_) {
         if (control->name == name) return control.get();
@@ -70,7 +56,7 @@ ScriptedControl* ScriptedForm::Find(std::u16string_view name) const
 
 ScriptedControl& ScriptedForm::control(std::u16string_view name)
 {
-    if (ScriptedControl* found = Find(name)) return *found;
+    if (ScriptedControl* found = find(name)) return *found;
     throw std::out_of_range("no such control");
 }
 
@@ -119,32 +105,12 @@ const Control* ScriptedForm::Item(std::int16_t index) const
     return control->faults.item ? nullptr : control;
 }
 
-std::u16string ScriptedForm::Text(std::u16string_view control) const
-{
-    const ScriptedControl* found = Find(control);
-    return found ? found->text : std::u16string();
-}
-
-void ScriptedForm::SetText(std::u16string_view control, std::u16string_view text)
-{
-    if (ScriptedControl* found = Find(control)) found->text = text;
-}
-
-void ScriptedForm::AppendText(std::u16string_view control, std::u16string_view text)
-{
-    if (ScriptedControl* found = Find(control)) found->text.append(text);
-}
-
 ScriptedWindowSystem::ScriptedWindowSystem(Microseconds start) : now_(start)
 {
     pointerPath_[std::numeric_limits<Microseconds>::min()] = Point{};
 }
 
-ScriptedWindowSystem::~ScriptedWindowSystem()
-{
-    // The start-up window's native windows must go while the tree still exists.
-    startup_.reset();
-}
+ScriptedWindowSystem::~ScriptedWindowSystem() = default;
 
 Handle ScriptedWindowSystem::CreateNativeWindow(Rect rect, Handle parent)
 {
@@ -257,51 +223,15 @@ void ScriptedWindowSystem::PumpPendingEvents(std::chrono::microseconds timeLeft)
     RunDueActions();
 }
 
-int ScriptedWindowSystem::Run(const FormDescription& form, FormEvents& events)
+bool ScriptedWindowSystem::PlayUntil(const std::function<bool()>& done)
 {
-    const int width = Pixels(form.clientWidth) + 2 * kBorder;
-    const int height = Pixels(form.clientHeight) + kCaptionHeight + kBorder;
-    const Rect frame{(kScreen.width - width) / 2, (kScreen.height - height) / 2, width, height};
-    startup_ = std::make_unique<ScriptedForm>(*this, frame);
-    startupEvents_ = &events;
-    unloaded_ = false;
-
-    const Point client{frame.left + kBorder, frame.top + kCaptionHeight};
-    for (const ControlDescription& c : form.controls) {
-        const Rect rect{client.x + Pixels(c.left), client.y + Pixels(c.top), Pixels(c.width),
-                        Pixels(c.height)};
-        ScriptedControl& control = c.kind == ControlKind::Label
-                                       ? startup_->AddLabel(std::u16string(c.name), rect)
-                                       : startup_->AddControl(std::u16string(c.name), rect);
-        control.text = c.text;
-    }
-
-    events.Load(*startup_);
-    while (!unloaded_) {
+    while (!done()) {
         const auto next = NextActionTime();
-        if (!next) return 3;
+        if (!next) return false;
         now_ = std::max(now_, *next);
         RunDueActions();
     }
-    return 0;
-}
-
-void ScriptedWindowSystem::Click(std::u16string_view control)
-{
-    if (startup_ && !unloaded_) startupEvents_->Click(control);
-}
-
-void ScriptedWindowSystem::Type(std::u16string_view control, std::u16string_view text)
-{
-    if (startup_ && !unloaded_) startup_->AppendText(control, text);
-}
-
-void ScriptedWindowSystem::Close()
-{
-    if (!startup_ || unloaded_) return;
-    startupEvents_->Unload();
-    unloaded_ = true;
-    startup_->Destroy();
+    return true;
 }
 
 }  // namespace mouseover::platform::scripted

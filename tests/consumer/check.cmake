@@ -1,11 +1,12 @@
 # The package as other projects meet it. Installs this build (static
-# libraries) and a shared build of the same sources into scratch prefixes, then
-# builds against each: a consumer project, the examples of the backend, and,
+# libraries) and a shared build of the same sources into scratch prefixes,
+# checks that the headers installed are the public ones alone, then builds
+# against each: a consumer project, the examples of the backend, and,
 # from the static libraries, a shared library of the consumer's own and a
 # program made with nothing but pkg-config's flags. Runs what needs no display;
 # the examples run in the backend's own tests, from WORK_DIR/VARIANT/examples.
 #
-# cmake -DSOURCE_DIR= -DBUILD_DIR= -DWORK_DIR= -DGENERATOR= -DBACKEND= -P check.cmake
+# cmake -DSOURCE_DIR= -DBUILD_DIR= -DWORK_DIR= -DGENERATOR= -DBACKEND= -DCXX= -P check.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 
 function(run)
@@ -42,6 +43,64 @@ foreach(variant static shared)
   if(NOT BACKEND STREQUAL "none")
     build_against(${prefix} ${SOURCE_DIR}/examples/${BACKEND} ${WORK_DIR}/${variant}/examples)
   endif()
+endforeach()
+
+# The package's headers are the source tree's include/ folder, byte for byte,
+# less the other real backend's, and nothing besides: a private header can
+# be reached through the package by no name.
+set(include_dir ${WORK_DIR}/static/prefix/include)
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${include_dir} ${include_dir}/*)
+file(GLOB_RECURSE public LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR}/include ${SOURCE_DIR}/include/*)
+foreach(other qt win32)
+  if(NOT other STREQUAL BACKEND)
+    list(FILTER public EXCLUDE REGEX "^mouseover/platform/${other}/")
+  endif()
+endforeach()
+list(SORT installed)
+list(SORT public)
+if(NOT installed STREQUAL public)
+  message(FATAL_ERROR "the package's headers are not include/'s:\n  installed: ${installed}\n  public: ${public}")
+endif()
+foreach(header IN LISTS public)
+  file(SHA256 ${include_dir}/${header} installed_hash)
+  file(SHA256 ${SOURCE_DIR}/include/${header} source_hash)
+  if(NOT installed_hash STREQUAL source_hash)
+    message(FATAL_ERROR "the installed ${header} is not the source tree's")
+  endif()
+endforeach()
+
+# A consumer's file naming a header of the sources' own, by the path it has
+# in the tree or by its name alone, does not compile against the package; the
+# public headers that need nothing else do.
+function(compiles include result)
+  set(probe ${WORK_DIR}/include-probe.cpp)
+  file(WRITE ${probe} "#include <${include}>\n")
+  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -I${include_dir} ${probe}
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(status EQUAL 0)
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+foreach(header mouseover/platform/platform.h mouseover/detector/clsMouseOver.h
+    mouseover/platform/scripted/scripted.h)
+  compiles(${header} ok)
+  if(NOT ok)
+    message(FATAL_ERROR "the installed <${header}> does not compile on its own")
+  endif()
+endforeach()
+file(GLOB_RECURSE private LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR}
+  ${SOURCE_DIR}/platform/*.h ${SOURCE_DIR}/detector/*.h ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/tests/*.h
+  ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/examples/*.h)
+foreach(header IN LISTS private)
+  get_filename_component(name ${header} NAME)
+  foreach(include mouseover/${header} ${header} ${name} mouseover/${name})
+    compiles(${include} ok)
+    if(ok)
+      message(FATAL_ERROR "the private ${header} is reached through the package as <${include}>")
+    endif()
+  endforeach()
 endforeach()
 
 # Static libraries inside a shared library: they must be position-independent.

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "mouseover/platform/qt/x11.h"
 #include "support/gui_session.h"
+#include "x11.h"
 
 namespace mouseover::qt_testing {
 namespace {
@@ -35,7 +35,7 @@ private:
 std::optional<platform::Handle> HitTest(GuiSession& s, ScreenPoint p)
 {
     std::optional<platform::Handle> handle;
-    s.OnGui([&] { handle = TheRuntime().WindowFromPoint(p.x, p.y); });
+    s.OnGui([&] { handle = TheRuntime().windowSystem().WindowFromPoint(p.x, p.y); });
     return handle;
 }
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/frmMouseOverTest.h"
+#include "frmMouseOverTest.h"
 #include "support/gui_session.h"
 #include "support/private_xvfb.h"
 #include "support/program.h"

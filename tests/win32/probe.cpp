@@ -35,10 +35,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/frmMouseOverTest.h"
+#include "form_window.h"
+#include "frmMouseOverTest.h"
 #include "mouseover/platform/platform.h"
-#include "mouseover/platform/win32/form_window.h"
-#include "mouseover/platform/win32/wide_text.h"
+#include "wide_text.h"
 
 // A tool of the tests: the project's names are its own.
 using namespace mouseover;
@@ -46,9 +46,9 @@ using namespace mouseover;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using platform::win32::Wide;
+using app::win32::Wide;
 
-const platform::FormDescription& Form()
+const app::FormDescription& Form()
 {
     return app::frmMouseOverTest::Description();
 }
@@ -69,7 +69,7 @@ HWND FindForm(std::chrono::seconds patience)
     const std::wstring caption = Wide(Form().caption);
     const auto deadline = Clock::now() + patience;
     for (;;) {
-        HWND form = FindWindowW(platform::win32::kFormClassName, caption.c_str());
+        HWND form = FindWindowW(app::win32::kFormClassName, caption.c_str());
         if (form != nullptr && IsWindowVisible(form)) return form;
         if (Clock::now() > deadline) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -109,7 +109,7 @@ Dpi ScreenDpi()
     return dpi;
 }
 
-RECT ClientRect(const platform::ControlDescription& c, Dpi dpi)
+RECT ClientRect(const app::ControlDescription& c, Dpi dpi)
 {
     return {Pixels(c.left, dpi.x), Pixels(c.top, dpi.y), Pixels(c.left + c.width, dpi.x),
             Pixels(c.top + c.height, dpi.y)};
@@ -161,7 +161,7 @@ int Places(HWND form)
 
 // The child window where the description puts the control, nullptr for none
 // or for a label.
-HWND ControlWindow(HWND form, const platform::ControlDescription& c)
+HWND ControlWindow(HWND form, const app::ControlDescription& c)
 {
     HWND found =
         ChildWindowFromPointEx(form, Centre(ClientRect(c, ScreenDpi())), CWP_SKIPINVISIBLE);
@@ -227,7 +227,7 @@ std::string FocusedControl(HWND form)
     if (thread.hwndFocus == nullptr) return "none";
     if (thread.hwndFocus == form) return "window";
     for (const auto& c : Form().controls) {
-        if (c.kind == platform::ControlKind::Label) continue;
+        if (c.kind == app::ControlKind::Label) continue;
         if (ControlWindow(form, c) == thread.hwndFocus) return {c.name.begin(), c.name.end()};
     }
     return "another window";
@@ -348,7 +348,7 @@ void PrintManifest(HMODULE module)
 void PrintIcon(HMODULE module)
 {
     // Named after the icon's file, as the backend looks it up.
-    const std::string group = Resource(module, platform::win32::ResourceName(Form().icon).c_str(),
+    const std::string group = Resource(module, app::win32::ResourceName(Form().icon).c_str(),
                                        MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
     std::printf("icon");
     if (group.size() >= 6) {

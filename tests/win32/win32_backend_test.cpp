@@ -15,17 +15,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/frmMouseOverTest.h"
+#include "form_window.h"
+#include "frmMouseOverTest.h"
+#include "late_bound.h"
 #include "mouseover/platform/platform.h"
-#include "mouseover/platform/win32/form_window.h"
-#include "mouseover/platform/win32/late_bound.h"
 #include "mouseover/platform/win32/win32.h"
 #include "support/narrow.h"
 
 namespace mouseover {
 namespace {
 
-using platform::ControlKind;
+using app::ControlKind;
 using platform::Handle;
 
 using platform::win32::ToHwnd;
@@ -62,12 +62,12 @@ void Later(std::function<void()> action)
     PendingActions()[SetTimer(nullptr, 0, 1, &RunPendingAction)] = std::move(action);
 }
 
-struct Events final : platform::FormEvents {
-    std::function<void(platform::Window&)> onLoad;
+struct Events final : app::FormEvents {
+    std::function<void(app::Window&)> onLoad;
     std::function<void(std::u16string_view)> onClick;
     std::vector<std::string> log;
 
-    void Load(platform::Window& self) override
+    void Load(app::Window& self) override
     {
         window = &self;
         log.push_back("Load");
@@ -84,16 +84,16 @@ struct Events final : platform::FormEvents {
         if (onClick) onClick(control);
     }
 
-    platform::Window* window = nullptr;
+    app::Window* window = nullptr;
     bool unloaded = false;
 };
 
-const platform::FormDescription& Form()
+const app::FormDescription& Form()
 {
     return app::frmMouseOverTest::Description();
 }
 
-const platform::ControlDescription& DescriptionOf(std::u16string_view name)
+const app::ControlDescription& DescriptionOf(std::u16string_view name)
 {
     for (const auto& c : Form().controls) {
         if (c.name == name) return c;
@@ -105,7 +105,7 @@ class Win32Window : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runtime = platform::OpenRuntime(0, nullptr);
+        runtime = app::OpenRuntime(0, nullptr);
         ASSERT_NE(runtime, nullptr);
         HDC screen = GetDC(nullptr);
         dpiX = GetDeviceCaps(screen, LOGPIXELSX);
@@ -117,7 +117,7 @@ protected:
     // and the window is closed after it unless it closed it itself.
     int RunWith(std::function<void()> shown)
     {
-        events.onLoad = [this, shown](platform::Window&) {
+        events.onLoad = [this, shown](app::Window&) {
             form = GetParent(Hwnd(u"Command1"));
             Later([this, shown] {
                 shown();
@@ -139,12 +139,12 @@ protected:
     // The control's rectangle in the form's client area, as described,
     // worked out here again rather than taken from the backend, which these
     // tests check.
-    RECT Described(const platform::ControlDescription& c) const
+    RECT Described(const app::ControlDescription& c) const
     {
         return {MulDiv(c.left, dpiX, 1440), MulDiv(c.top, dpiY, 1440),
                 MulDiv(c.left + c.width, dpiX, 1440), MulDiv(c.top + c.height, dpiY, 1440)};
     }
-    POINT ScreenCentre(const platform::ControlDescription& c) const
+    POINT ScreenCentre(const app::ControlDescription& c) const
     {
         const RECT r = Described(c);
         POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -152,7 +152,7 @@ protected:
         return p;
     }
 
-    std::unique_ptr<platform::Runtime> runtime;
+    std::unique_ptr<app::Runtime> runtime;
     Events events;
     HWND form = nullptr;
     int dpiX = 96;
@@ -166,7 +166,7 @@ TEST_F(Win32Window, BuildsEachDescribedControlAsAChildWindowInStoredOrder)
         ASSERT_EQ(controls->Count(), static_cast<std::int32_t>(Form().controls.size()));
         std::vector<HWND> seen;
         for (std::int16_t i = 0; i < *controls->Count(); ++i) {
-            const platform::ControlDescription& c = Form().controls[static_cast<std::size_t>(i)];
+            const app::ControlDescription& c = Form().controls[static_cast<std::size_t>(i)];
             SCOPED_TRACE(Narrow(c.name));
             const platform::Control* control = controls->Item(i);
             ASSERT_NE(control, nullptr);
@@ -214,7 +214,7 @@ TEST_F(Win32Window, EachKindIsTheMatchingStandardControl)
         {"txtEventLog", L"Edit",
          ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_TABSTOP,
          WS_VSCROLL | ES_READONLY},
-        {"Picture1", platform::win32::kPictureBoxClassName, WS_TABSTOP, 0},
+        {"Picture1", app::win32::kPictureBoxClassName, WS_TABSTOP, 0},
     };
     RunWith([&] {
         for (const KindCase& k : cases) {
@@ -254,16 +254,16 @@ TEST_F(Win32Window, OpensCentredWithItsCaptionClientSizeAndIcons)
 TEST_F(Win32Window, HitTestFindsControlsButNeverLabels)
 {
     RunWith([this] {
-        for (const platform::ControlDescription& c : Form().controls) {
+        for (const app::ControlDescription& c : Form().controls) {
             SCOPED_TRACE(Narrow(c.name));
             const POINT centre = ScreenCentre(c);
             ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
             platform::Point pointer;
-            ASSERT_TRUE(runtime->GetCursorPos(pointer));
+            ASSERT_TRUE(runtime->windowSystem().GetCursorPos(pointer));
             EXPECT_EQ(pointer.x, centre.x);
             EXPECT_EQ(pointer.y, centre.y);
             const HWND expected = c.kind == ControlKind::Label ? form : Hwnd(c.name);
-            EXPECT_EQ(runtime->WindowFromPoint(pointer.x, pointer.y),
+            EXPECT_EQ(runtime->windowSystem().WindowFromPoint(pointer.x, pointer.y),
                       static_cast<Handle>(reinterpret_cast<std::uintptr_t>(expected)));
         }
     });
@@ -272,7 +272,7 @@ TEST_F(Win32Window, HitTestFindsControlsButNeverLabels)
 TEST_F(Win32Window, TextBoxesReadBackWithCrLfAndAppendAtTheEnd)
 {
     RunWith([this] {
-        platform::Window& w = *events.window;
+        app::Window& w = *events.window;
         EXPECT_EQ(w.Text(u"Text1"), u"Text1");
         EXPECT_EQ(w.Text(u"txtEventLog"), u"");
         EXPECT_EQ(w.Text(u"Label1"), DescriptionOf(u"Label1").text);
@@ -317,7 +317,7 @@ TEST_F(Win32Window, AppendingKeepsTheUsersCaretAndSelection)
         {"long log, selection at the top", 200, u"", 3, 9, false},
     };
     RunWith([&] {
-        platform::Window& w = *events.window;
+        app::Window& w = *events.window;
         const HWND log = Hwnd(u"txtEventLog");
         const auto inView = [log](int position) {
             const LRESULT at = SendMessageW(log, EM_POSFROMCHAR, static_cast<WPARAM>(position), 0);
@@ -361,7 +361,7 @@ TEST_F(Win32Window, AppendingKeepsTheUsersCaretAndSelection)
 TEST_F(Win32Window, EventLogNeverStopsGrowing)
 {
     RunWith([this] {
-        platform::Window& w = *events.window;
+        app::Window& w = *events.window;
         // Long lines keep it quick; past the 30000 characters that an edit
         // control takes by default.
         const std::u16string line = std::u16string(2000, u'x') + u"\r\n";
@@ -403,7 +403,7 @@ TEST_F(Win32Window, TabAndShiftTabMoveTheFocusInTabOrder)
             keys[VK_SHIFT] = c.shift ? 0x80 : 0;
             SetKeyboardState(keys);
             PostMessageW(Hwnd(c.from), WM_KEYDOWN, VK_TAB, 0);
-            runtime->PumpPendingEvents(std::chrono::microseconds(0));
+            runtime->windowSystem().PumpPendingEvents(std::chrono::microseconds(0));
             keys[VK_SHIFT] = 0;
             SetKeyboardState(keys);
             EXPECT_EQ(GetFocus(), Hwnd(c.to)) << Narrow(c.to);
@@ -468,14 +468,14 @@ TEST_F(Win32Window, HandlersRunNestedInAPumpingHandlerAndCloseEndsRunAfterIt)
             PostMessageW(form, WM_CLOSE, 0, 0);
         }
         for (int i = 0; i < 200 && !events.unloaded; ++i) {
-            runtime->PumpPendingEvents(std::chrono::milliseconds(20));
+            runtime->windowSystem().PumpPendingEvents(std::chrono::milliseconds(20));
         }
         // The pass in progress still finishes after the window is gone.
-        runtime->PumpPendingEvents(std::chrono::milliseconds(20));
+        runtime->windowSystem().PumpPendingEvents(std::chrono::milliseconds(20));
         events.log.push_back("returned " + std::to_string(mine));
         outermostReturned = mine == 1;
     };
-    events.onLoad = [&](platform::Window&) {
+    events.onLoad = [&](app::Window&) {
         form = GetParent(Hwnd(u"Command1"));
         PostMessageW(Hwnd(u"Command1"), BM_CLICK, 0, 0);
     };
@@ -493,7 +493,7 @@ class LabelsFit : public ::testing::TestWithParam<int> {};
 TEST_P(LabelsFit, EveryLabelsWholeTextFitsItsBox)
 {
     const int dpi = GetParam();
-    const HFONT font = platform::win32::CreateFormFont(dpi);
+    const HFONT font = app::win32::CreateFormFont(dpi);
     ASSERT_NE(font, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     const HGDIOBJ previous = SelectObject(dc, font);
@@ -505,7 +505,7 @@ TEST_P(LabelsFit, EveryLabelsWholeTextFitsItsBox)
     EXPECT_STREQ(face, asked.lfFaceName) << "the font is missing; Wine's fonts are fonts-wine";
 
     const auto pixels = [dpi](int twips) { return MulDiv(twips, dpi, 1440); };
-    for (const platform::ControlDescription& c : Form().controls) {
+    for (const app::ControlDescription& c : Form().controls) {
         if (c.kind != ControlKind::Label) continue;
         SCOPED_TRACE(Narrow(c.name));
         const int width = pixels(c.left + c.width) - pixels(c.left);
@@ -532,7 +532,7 @@ protected:
 
     void SetUp() override
     {
-        runtime = platform::OpenRuntime(0, nullptr);
+        runtime = app::OpenRuntime(0, nullptr);
         ASSERT_NE(runtime, nullptr);
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = &Procedure;
@@ -557,7 +557,7 @@ protected:
         return DefWindowProcW(window, message, wParam, lParam);
     }
 
-    std::unique_ptr<platform::Runtime> runtime;
+    std::unique_ptr<app::Runtime> runtime;
     HWND window = nullptr;
     std::vector<int> notes;
     std::function<void(int)> onNote;
@@ -566,7 +566,7 @@ protected:
 TEST_F(Win32Pump, RunsEveryPendingMessageThenReturns)
 {
     for (int i = 1; i <= 3; ++i) PostMessageW(window, kNote, static_cast<WPARAM>(i), 0);
-    runtime->PumpPendingEvents(std::chrono::microseconds(0));
+    runtime->windowSystem().PumpPendingEvents(std::chrono::microseconds(0));
     EXPECT_EQ(notes, (std::vector<int>{1, 2, 3}));
 }
 
@@ -575,11 +575,11 @@ TEST_F(Win32Pump, AHandlerMayPumpAgain)
     onNote = [this](int note) {
         if (note != 1) return;
         PostMessageW(window, kNote, 2, 0);
-        runtime->PumpPendingEvents(std::chrono::microseconds(0));
+        runtime->windowSystem().PumpPendingEvents(std::chrono::microseconds(0));
         notes.push_back(-1);
     };
     PostMessageW(window, kNote, 1, 0);
-    runtime->PumpPendingEvents(std::chrono::microseconds(0));
+    runtime->windowSystem().PumpPendingEvents(std::chrono::microseconds(0));
     EXPECT_EQ(notes, (std::vector<int>{1, 2, -1}));
 }
 
@@ -590,7 +590,7 @@ TEST_F(Win32Pump, AMessageFromAnotherThreadEndsTheSleepEarly)
         PostMessageW(window, kNote, 7, 0);
     });
     const auto start = std::chrono::steady_clock::now();
-    runtime->PumpPendingEvents(std::chrono::seconds(20));
+    runtime->windowSystem().PumpPendingEvents(std::chrono::seconds(20));
     const auto slept = std::chrono::steady_clock::now() - start;
     poster.join();
     EXPECT_EQ(notes, std::vector<int>{7});
@@ -601,7 +601,7 @@ TEST_F(Win32Pump, AQuitIsLeftForTheProgramsOwnLoop)
 {
     PostMessageW(window, kNote, 1, 0);
     PostQuitMessage(3);
-    runtime->PumpPendingEvents(std::chrono::milliseconds(20));
+    runtime->windowSystem().PumpPendingEvents(std::chrono::milliseconds(20));
     EXPECT_EQ(notes, std::vector<int>{1});
     MSG message;
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
@@ -728,15 +728,15 @@ TEST(Win32Handles, AWindowsHandleNamesItAgain)
 
 TEST(Win32Clock, CountsSecondsSinceLocalMidnightWithAFraction)
 {
-    const auto runtime = platform::OpenRuntime(0, nullptr);
+    const auto runtime = app::OpenRuntime(0, nullptr);
     SYSTEMTIME now;
     GetLocalTime(&now);
     const double expected = now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond;
-    const float first = runtime->SecondsSinceMidnight();
+    const float first = runtime->windowSystem().SecondsSinceMidnight();
     if (expected > 86'390.0) GTEST_SKIP() << "too close to midnight";
     EXPECT_NEAR(first, expected, 1.5);
     Sleep(60);
-    const float second = runtime->SecondsSinceMidnight();
+    const float second = runtime->windowSystem().SecondsSinceMidnight();
     EXPECT_GT(second - first, 0.02f);
     EXPECT_LT(second - first, 1.0f);
 }

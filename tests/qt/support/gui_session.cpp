@@ -7,7 +7,7 @@
 #include <cmath>
 #include <thread>
 
-#include "app/frmMouseOverTest.h"
+#include "frmMouseOverTest.h"
 #include "support/narrow.h"
 
 namespace mouseover::qt_testing {
@@ -53,19 +53,19 @@ QWidget* FormWidget()
 
 namespace {
 
-std::unique_ptr<platform::Runtime>& Runtime()
+std::unique_ptr<app::Runtime>& Runtime()
 {
-    static std::unique_ptr<platform::Runtime> runtime;
+    static std::unique_ptr<app::Runtime> runtime;
     return runtime;
 }
 
 }  // namespace
 
-platform::Runtime& TheRuntime()
+app::Runtime& TheRuntime()
 {
     static char name[] = "mouseover_qt_tests";
     static char* argv[] = {name, nullptr};
-    if (!Runtime()) Runtime() = platform::OpenRuntime(1, argv);
+    if (!Runtime()) Runtime() = app::OpenRuntime(1, argv);
     if (!Runtime()) std::abort();
     return *Runtime();
 }
@@ -86,12 +86,12 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 // Hands every handler on to the real demo window, noting what returns.
-class GuiSession::Observer final : public platform::FormEvents {
+class GuiSession::Observer final : public app::FormEvents {
 public:
     Observer(GuiSession& session, const Script& script)
         : session_(session),
           script_(script),
-          windowSystem_(TheRuntime(), session.hitTests_),
+          windowSystem_(TheRuntime().windowSystem(), session.hitTests_),
           form_(windowSystem_)
     {
     }
@@ -100,7 +100,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-    void Load(platform::Window& self) override
+    void Load(app::Window& self) override
     {
         session_.window_ = &self;
         form_.Load(self);
@@ -134,7 +134,8 @@ private:
         const ScreenPoint centre = session_.RectOf("Command1").Centre();
         const bool shown = WaitUntil([&] {
             std::optional<platform::Handle> found;
-            session_.OnGui([&] { found = TheRuntime().WindowFromPoint(centre.x, centre.y); });
+            session_.OnGui(
+                [&] { found = TheRuntime().windowSystem().WindowFromPoint(centre.x, centre.y); });
             return found == command1;
         });
         if (shown) script_(session_);

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "mouseover/platform/platform.h"
+#include "runtime.h"
 #include "support/x_client.h"
 
 namespace mouseover::qt_testing {
 
 // The one runtime of this process, opened on first use and closed by
 // CloseRuntime while its X server still runs.
-platform::Runtime& TheRuntime();
+app::Runtime& TheRuntime();
 void CloseRuntime();
 
 // Waits until `condition` holds; false if the deadline passed first.
@@ -69,7 +70,7 @@ public:
     int startsRunning() const { return startsRunning_; }
     int startsReturned() const { return startsReturned_; }
     int stopsReturned() const { return stopsReturned_; }
-    platform::Window& window() { return *window_; }
+    app::Window& window() { return *window_; }
     // The handle that the window's collection gives for `control`.
     std::optional<platform::Handle> HandleOf(const std::string& control);
 
@@ -77,7 +78,7 @@ private:
     class Observer;
     friend class Observer;
 
-    platform::Window* window_ = nullptr;
+    app::Window* window_ = nullptr;
     std::unique_ptr<XClient> user_;
     XWindow formWindow_ = 0;
     bool closeRequested_ = false;

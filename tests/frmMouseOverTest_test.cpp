@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frmMouseOverTest.h"
+#include "frmMouseOverTest.h"
+#include "scripted/scripted_runtime.h"
 #include "support/recorder.h"
 
 namespace mouseover {
@@ -22,39 +23,40 @@ struct Session {
     {
         pointerMoves.push_back({at, std::u16string(control)});
     }
-    void Act(double at, std::function<void(ms::ScriptedWindowSystem&)> action)
+    void Act(double at, std::function<void(app::scripted::ScriptedRuntime&)> action)
     {
-        system.Schedule(t0 + Ms(at), [this, action] { action(system); });
+        system.Schedule(t0 + Ms(at), [this, action] { action(runtime); });
     }
     int Run()
     {
         // Layout is known only once Run has built the window, so pointer
         // moves are laid down by the first action.
         system.Schedule(t0, [this] {
-            ms::ScriptedForm& window = *system.startupWindow();
+            ms::ScriptedForm& window = *runtime.startupForm();
             for (const auto& [at, control] : pointerMoves) {
                 const platform::Point p =
                     control == u"background" ? window.Background() : window.CentreOf(control);
                 system.MovePointer(t0 + Ms(at), p);
             }
         });
-        return system.Run(app::frmMouseOverTest::Description(), form);
+        return runtime.Run(app::frmMouseOverTest::Description(), form);
     }
-    std::string Log() { return Narrow(system.startupWindow()->Text(u"txtEventLog")); }
+    std::string Log() { return Narrow(runtime.startupWindow()->Text(u"txtEventLog")); }
 
     ms::Microseconds t0 = ms::At(10, 0, 0);
     ms::ScriptedWindowSystem system{t0};
-    app::frmMouseOverTest form{system};
+    app::scripted::ScriptedRuntime runtime{system};
+    app::frmMouseOverTest form{runtime.windowSystem()};
     std::vector<std::pair<double, std::u16string>> pointerMoves;
 };
 
 void Click(Session& s, double at, std::u16string control)
 {
-    s.Act(at, [control](ms::ScriptedWindowSystem& system) { system.Click(control); });
+    s.Act(at, [control](app::scripted::ScriptedRuntime& runtime) { runtime.Click(control); });
 }
 void Close(Session& s, double at)
 {
-    s.Act(at, [](ms::ScriptedWindowSystem& system) { system.Close(); });
+    s.Act(at, [](app::scripted::ScriptedRuntime& runtime) { runtime.Close(); });
 }
 
 // What the user does at a given millisecond: the pointer goes to a control
@@ -87,7 +89,7 @@ TEST_P(UserSession, LogsOneLinePerEvent)
                 break;
             case UserStep::Type:
                 s.Act(step.at,
-                      [text = step.target](auto& system) { system.Type(u"txtEventLog", text); });
+                      [text = step.target](auto& runtime) { runtime.Type(u"txtEventLog", text); });
                 break;
         }
     }
@@ -160,7 +162,7 @@ TEST_P(Closing, EndsTheProgram)
     s.Act(10'000, [&ranAfterClose](auto&) { ranAfterClose = true; });
 
     EXPECT_EQ(s.Run(), 0);
-    EXPECT_TRUE(s.system.unloaded());
+    EXPECT_TRUE(s.runtime.unloaded());
     EXPECT_FALSE(ranAfterClose);
     EXPECT_LT(s.system.now(), s.t0 + Ms(400));
     // The pass in progress at the close still finds the pointer off Command1.

@@ -4,8 +4,6 @@
 // by their rectangles, actions run from inside the pump at given times, and
 // faults that can be injected at every step the detector takes.
 //
-// It implements the whole surface, Run included, so the demo window runs on
-// it too; clicks, typing and closing the window are scripted actions.
 #pragma once
 
 #include <cstdint>
@@ -78,13 +76,18 @@ struct FormFaults {
 };
 
 // A watched window: a top-level native window with controls inside it.
-class ScriptedForm final : public Window, private ControlCollection {
+class ScriptedForm final : public Form, private ControlCollection {
 public:
     ScriptedForm(ScriptedWindowSystem& system, Rect frame);
     ~ScriptedForm() override;
 
     ScriptedForm(const ScriptedForm&) = delete;
     ScriptedForm& operator=(const ScriptedForm&) = delete;
+
+    // Of its frame, what is not client area: a caption bar on top and a
+    // border on the other three sides, in pixels.
+    static constexpr int kCaptionHeight = 30;
+    static constexpr int kBorder = 4;
 
     Handle handle() const { return handle_; }
     const Rect& frame() const { return frame_; }
@@ -94,6 +97,8 @@ public:
     // A control drawn by the form itself, invisible to the hit test.
     ScriptedControl& AddLabel(std::u16string name, Rect rect);
     ScriptedControl& control(std::u16string_view name);
+    // nullptr when there is no such control.
+    ScriptedControl* find(std::u16string_view name) const;
     Point CentreOf(std::u16string_view name) { return control(name).rect.Centre(); }
     // A point on the form's own background, clear of every control.
     Point Background() const;
@@ -109,14 +114,10 @@ public:
     mutable int itemCalls = 0;
 
     const ControlCollection* Controls() const override;
-    std::u16string Text(std::u16string_view control) const override;
-    void SetText(std::u16string_view control, std::u16string_view text) override;
-    void AppendText(std::u16string_view control, std::u16string_view text) override;
 
 private:
     std::optional<std::int32_t> Count() const override;
     const Control* Item(std::int16_t index) const override;
-    ScriptedControl* Find(std::u16string_view name) const;
 
     ScriptedWindowSystem& system_;
     Rect frame_;
@@ -133,7 +134,7 @@ struct WindowSystemFaults {
     int failingHitTests = 0;
 };
 
-class ScriptedWindowSystem final : public Runtime {
+class ScriptedWindowSystem final : public WindowSystem {
 public:
     explicit ScriptedWindowSystem(Microseconds start = At(10, 0, 0));
     ~ScriptedWindowSystem() override;
@@ -165,19 +166,14 @@ public:
     int hitTests = 0;
     int pumps = 0;
 
-    // The start-up window that Run created, with the user's actions on it.
-    ScriptedForm* startupWindow() { return startup_.get(); }
-    void Click(std::u16string_view control);
-    void Type(std::u16string_view control, std::u16string_view text);
-    void Close();
-    bool unloaded() const { return unloaded_; }
+    // An event loop of the script's: the clock jumps to each action in turn,
+    // which runs, until `done` holds. False if the actions ran out first.
+    bool PlayUntil(const std::function<bool()>& done);
 
     bool GetCursorPos(Point& point) override;
     std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override;
     float SecondsSinceMidnight() override;
     void PumpPendingEvents(std::chrono::microseconds timeLeft) override;
-    // Returns 0 once the window is unloaded; 3 if the script ran out first.
-    int Run(const FormDescription& form, FormEvents& events) override;
 
 private:
     struct NativeWindow {
@@ -198,10 +194,6 @@ private:
     std::multimap<Microseconds, std::function<void()>> actions_;
     std::optional<bool> cursorPosBound_;
     std::optional<bool> windowFromPointBound_;
-
-    std::unique_ptr<ScriptedForm> startup_;
-    FormEvents* startupEvents_ = nullptr;
-    bool unloaded_ = false;
 };
 
 }  // namespace mouseover::platform::scripted

@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "mouseover/platform/platform.h"
 #include "mouseover/platform/qt/qt.h"
+#include "runtime.h"
 
-namespace mouseover::platform::qt {
+namespace mouseover::app::qt {
 
 class QtWindow final : public QWidget, public Window {
 public:
@@ -23,7 +23,7 @@ public:
     void WatchControls();
     bool unloaded() const { return unloaded_; }
 
-    const ControlCollection* Controls() const override;
+    const platform::ControlCollection* Controls() const override;
     std::u16string Text(std::u16string_view control) const override;
     void SetText(std::u16string_view control, std::u16string_view text) override;
     void AppendText(std::u16string_view control, std::u16string_view text) override;
@@ -37,7 +37,7 @@ private:
     FormEvents& events_;
     std::function<void()> onUnloaded_;
     bool unloaded_ = false;
-    std::unique_ptr<QtForm> form_;
+    std::unique_ptr<platform::qt::QtForm> form_;
 };
 
-}  // namespace mouseover::platform::qt
+}  // namespace mouseover::app::qt

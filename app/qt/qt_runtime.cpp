@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "mouseover/platform/qt/qt.h"
-#include "mouseover/platform/qt/qt_window.h"
+#include "qt_window.h"
 
-namespace mouseover::platform::qt {
+namespace mouseover::app::qt {
+
+using platform::qt::QtWindowSystem;
 
 namespace {
 
@@ -178,16 +180,7 @@ public:
         windowSystem_->OnConnectionLost(EndForLostConnection);
     }
 
-    bool GetCursorPos(Point& point) override { return windowSystem_->GetCursorPos(point); }
-    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override
-    {
-        return windowSystem_->WindowFromPoint(x, y);
-    }
-    float SecondsSinceMidnight() override { return windowSystem_->SecondsSinceMidnight(); }
-    void PumpPendingEvents(std::chrono::microseconds timeLeft) override
-    {
-        windowSystem_->PumpPendingEvents(timeLeft);
-    }
+    platform::WindowSystem& windowSystem() override { return *windowSystem_; }
 
     int Run(const FormDescription& form, FormEvents& events) override
     {
@@ -219,9 +212,9 @@ private:
 
 }  // namespace
 
-}  // namespace mouseover::platform::qt
+}  // namespace mouseover::app::qt
 
-namespace mouseover::platform {
+namespace mouseover::app {
 
 std::unique_ptr<Runtime> OpenRuntime(int argc, char** argv)
 {
@@ -230,4 +223,4 @@ std::unique_ptr<Runtime> OpenRuntime(int argc, char** argv)
     return std::make_unique<qt::QtRuntime>(argc > 0 ? argv[0] : nullptr, std::move(name));
 }
 
-}  // namespace mouseover::platform
+}  // namespace mouseover::app

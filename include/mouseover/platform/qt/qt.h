@@ -91,8 +91,8 @@ public:
 
 private:
     class Collection;
-    struct Window;
-    std::unique_ptr<Window> window_;  // none once the widget is destroyed
+    struct Watched;
+    std::unique_ptr<Watched> window_;  // none once the widget is destroyed
     std::unique_ptr<Collection> controls_;
 };
 

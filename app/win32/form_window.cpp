@@ -1,4 +1,4 @@
-#include "mouseover/platform/win32/form_window.h"
+#include "form_window.h"
 
 // windows.h first: the GDI+ and shell headers build on it.
 #include <windows.h>
@@ -7,19 +7,18 @@
 #include <shlwapi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "mouseover/platform/platform.h"
-#include "mouseover/platform/win32/wide_text.h"
 #include "mouseover/platform/win32/win32.h"
+#include "wide_text.h"
 
-namespace mouseover::platform::win32 {
+namespace mouseover::app::win32 {
+
+using platform::win32::ToHandle;
 
 namespace {
 
@@ -80,7 +79,9 @@ HBITMAP LoadPicture(std::string_view file, COLORREF background)
     return picture;
 }
 
-class FormControl final : public Control {
+}  // namespace
+
+class FormControl final : public platform::Control {
 public:
     FormControl(const ControlDescription& description, int index, RECT rect)
         : description(description),
@@ -95,7 +96,7 @@ public:
         if (picture != nullptr) DeleteObject(picture);
     }
 
-    std::optional<Handle> hWnd() const override
+    std::optional<platform::Handle> hWnd() const override
     {
         if (window == nullptr) return std::nullopt;
         return ToHandle(window);
@@ -110,6 +111,8 @@ public:
     std::u16string caption;     // a label's text, which has no window to keep it
     HBITMAP picture = nullptr;  // a picture box's image
 };
+
+namespace {
 
 LRESULT CALLBACK PictureBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -170,47 +173,8 @@ void SubclassMultiLineEdit(HWND edit)
 }
 
 // The start-up window and its control collection.
-class FormWindow final : public Window, private ControlCollection {
-public:
-    FormWindow(const FormDescription& description, FormEvents& events);
-    ~FormWindow() override;
 
-    FormWindow(const FormWindow&) = delete;
-    FormWindow& operator=(const FormWindow&) = delete;
-
-    HWND handle() const { return window_; }
-    bool destroyed() const { return destroyed_; }
-    void Show();
-
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-    const ControlCollection* Controls() const override { return destroyed_ ? nullptr : this; }
-    std::u16string Text(std::u16string_view control) const override;
-    void SetText(std::u16string_view control, std::u16string_view text) override;
-    void AppendText(std::u16string_view control, std::u16string_view text) override;
-
-private:
-    std::optional<std::int32_t> Count() const override
-    {
-        return static_cast<std::int32_t>(controls_.size());
-    }
-    const Control* Item(std::int16_t index) const override;
-
-    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateControl(FormControl& control);
-    void PaintLabels();
-    void RestoreFocus();
-    FormControl* Find(std::u16string_view name) const;
-
-    FormEvents& events_;
-    HWND window_ = nullptr;
-    bool destroyed_ = false;
-    HFONT font_ = nullptr;
-    HICON bigIcon_ = nullptr;
-    HICON smallIcon_ = nullptr;
-    HWND lastFocus_ = nullptr;
-    std::vector<std::unique_ptr<FormControl>> controls_;  // in stored order
-};
+}  // namespace
 
 FormWindow::FormWindow(const FormDescription& description, FormEvents& events) : events_(events)
 {
@@ -322,7 +286,7 @@ void FormWindow::Show()
     UpdateWindow(window_);
 }
 
-const Control* FormWindow::Item(std::int16_t index) const
+const platform::Control* FormWindow::Item(std::int16_t index) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= controls_.size()) return nullptr;
     return controls_[static_cast<std::size_t>(index)].get();
@@ -473,6 +437,8 @@ void FormWindow::PaintLabels()
     EndPaint(window_, &paint);
 }
 
+namespace {
+
 bool RegisterWindowClass(const wchar_t* name, WNDPROC procedure)
 {
     WNDCLASSEXW windowClass{};
@@ -485,77 +451,13 @@ bool RegisterWindowClass(const wchar_t* name, WNDPROC procedure)
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-class Win32Runtime final : public Runtime {
-public:
-    static std::unique_ptr<Win32Runtime> Open();
-    ~Win32Runtime() override;
-
-    bool GetCursorPos(Point& point) override { return windowSystem_.GetCursorPos(point); }
-    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override
-    {
-        return windowSystem_.WindowFromPoint(x, y);
-    }
-    float SecondsSinceMidnight() override { return windowSystem_.SecondsSinceMidnight(); }
-    void PumpPendingEvents(std::chrono::microseconds timeLeft) override
-    {
-        windowSystem_.PumpPendingEvents(timeLeft);
-    }
-    int Run(const FormDescription& form, FormEvents& events) override;
-
-private:
-    Win32Runtime() = default;
-
-    ULONG_PTR gdiplus_ = 0;
-    Win32WindowSystem windowSystem_;
-    std::unique_ptr<FormWindow> form_;
-};
-
-std::unique_ptr<Win32Runtime> Win32Runtime::Open()
-{
-    if (!RegisterWindowClass(kFormClassName, &FormWindow::Procedure) ||
-        !RegisterWindowClass(kPictureBoxClassName, &PictureBoxProcedure)) {
-        std::fprintf(stderr, "win32: cannot register the window classes (error %lu)\n",
-                     GetLastError());
-        return nullptr;
-    }
-    std::unique_ptr<Win32Runtime> runtime(new Win32Runtime());
-    // Without GDI+ the picture box stays blank; the program still runs.
-    const Gdiplus::GdiplusStartupInput input;
-    if (Gdiplus::GdiplusStartup(&runtime->gdiplus_, &input, nullptr) != Gdiplus::Ok) {
-        runtime->gdiplus_ = 0;
-    }
-    return runtime;
-}
-
-Win32Runtime::~Win32Runtime()
-{
-    form_.reset();
-    if (gdiplus_ != 0) Gdiplus::GdiplusShutdown(gdiplus_);
-}
-
-int Win32Runtime::Run(const FormDescription& form, FormEvents& events)
-{
-    form_ = std::make_unique<FormWindow>(form, events);
-    if (form_->handle() == nullptr) {
-        std::fprintf(stderr, "win32: cannot create the window (error %lu)\n", GetLastError());
-        return 1;
-    }
-    windowSystem_.SetDialog(form_->handle());
-    events.Load(*form_);
-    form_->Show();
-    // Checked between dispatches only: a close during polling ends the loop
-    // once the click handler that polls has returned.
-    while (!form_->destroyed()) {
-        MSG message;
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) return static_cast<int>(message.wParam);
-        if (got == -1) return 1;
-        windowSystem_.Dispatch(message);
-    }
-    return 0;
-}
-
 }  // namespace
+
+bool RegisterFormClasses()
+{
+    return RegisterWindowClass(kFormClassName, &FormWindow::Procedure) &&
+           RegisterWindowClass(kPictureBoxClassName, &PictureBoxProcedure);
+}
 
 HFONT CreateFormFont(int dpi)
 {
@@ -568,9 +470,4 @@ HFONT CreateFormFont(int dpi)
     return CreateFontIndirectW(&font);
 }
 
-}  // namespace mouseover::platform::win32
-
-std::unique_ptr<mouseover::platform::Runtime> mouseover::platform::OpenRuntime(int, char**)
-{
-    return mouseover::platform::win32::Win32Runtime::Open();
-}
+}  // namespace mouseover::app::win32

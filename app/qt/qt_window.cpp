@@ -1,4 +1,4 @@
-#include "mouseover/platform/qt/qt_window.h"
+#include "qt_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,7 +21,7 @@
 #include <cmath>
 #include <limits>
 
-namespace mouseover::platform::qt {
+namespace mouseover::app::qt {
 
 namespace {
 
@@ -238,10 +238,10 @@ void QtWindow::ShowCentred()
 
 void QtWindow::WatchControls()
 {
-    form_ = std::make_unique<QtForm>(*this);
+    form_ = std::make_unique<platform::qt::QtForm>(*this);
 }
 
-const ControlCollection* QtWindow::Controls() const
+const platform::ControlCollection* QtWindow::Controls() const
 {
     return form_ ? form_->Controls() : nullptr;
 }
@@ -305,4 +305,4 @@ void QtWindow::AppendText(std::u16string_view control, std::u16string_view text)
     SetText(control, Text(control) + std::u16string(text));
 }
 
-}  // namespace mouseover::platform::qt
+}  // namespace mouseover::app::qt

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace mouseover::platform::win32 {
+namespace mouseover::app::win32 {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 strings are UTF-16");
 
@@ -26,4 +26,4 @@ inline std::wstring ResourceName(std::string_view file)
     return name;
 }
 
-}  // namespace mouseover::platform::win32
+}  // namespace mouseover::app::win32
