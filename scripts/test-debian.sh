@@ -212,8 +212,12 @@ debian_main() {
     local steps=("$@")
     cd "$debian_repo"
     if ((${#steps[@]} == 0)); then
-        # ./test's own list, whatever it holds.
-        read -ra steps <<<"$(sed -n 's/^all=(\(.*\))$/\1/p' test)"
+        # ./test's own list, whatever it holds, less the steps that are this
+        # script's own.
+        local step
+        for step in $(sed -n 's/^all=(\(.*\))$/\1/p' test); do
+            [[ $step == debian* ]] || steps+=("$step")
+        done
         ((${#steps[@]} > 0)) || { echo "test-debian: no steps found in ./test" >&2; exit 1; }
     fi
     $host_deb || debian_deb=
