@@ -13,9 +13,14 @@
 
 #include "mouseover/platform/platform.h"
 #include "runtime.h"
-#include "support/x_client.h"
+#include "x11/x_client.h"
 
 namespace mouseover::qt_testing {
+
+using x11_testing::ScreenPoint;
+using x11_testing::ScreenRect;
+using x11_testing::XClient;
+using x11_testing::XWindow;
 
 // The one runtime of this process, opened on first use and closed by
 // CloseRuntime while its X server still runs.
