@@ -18,8 +18,8 @@
 
 #include "frmMouseOverTest.h"
 #include "support/gui_session.h"
-#include "x11/private_xvfb.h"
 #include "support/program.h"
+#include "x11/private_xvfb.h"
 #include "x11/x_client.h"
 
 namespace mouseover::qt_testing {

@@ -106,8 +106,7 @@ TEST_P(Hover, LogsWhatEachStepSays)
         << "every Start Polling handler must return first";
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoWindow, Hover,
-                         ::testing::ValuesIn(testing_support::HoverScenarios()),
+INSTANTIATE_TEST_SUITE_P(DemoWindow, Hover, ::testing::ValuesIn(testing_support::HoverScenarios()),
                          [](const auto& info) { return info.param.name; });
 
 // The pointer goes to `target` and rests; the log then has `adds` more lines.

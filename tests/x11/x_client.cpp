@@ -187,7 +187,6 @@ std::optional<XWindow> XClient::FindTopLevel(std::string_view title)
     if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
         return std::nullopt;
     }
-    const bool managed = WindowManagerRunning();
     std::optional<XWindow> found;
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes{};
@@ -195,9 +194,11 @@ std::optional<XWindow> XClient::FindTopLevel(std::string_view title)
             attributes.map_state != IsViewable) {
             continue;
         }
-        // A window manager puts each client in a frame of its own.
-        const std::optional<XWindow> client = managed ? ClientIn(children[i]) : children[i];
-        if (client && Property(*client, "_NET_WM_NAME") == title) found = client;
+        // A window manager puts each client in a frame of its own. Whether
+        // one runs is not asked of the root: one that has ended may have left
+        // its mark there.
+        const XWindow client = ClientIn(children[i]).value_or(children[i]);
+        if (Property(client, "_NET_WM_NAME") == title) found = client;
     }
     if (children != nullptr) XFree(children);
     return found;

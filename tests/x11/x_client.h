@@ -39,6 +39,7 @@ struct Pace {
     std::chrono::milliseconds arrive{0};
     std::chrono::milliseconds between{0};
 };
+inline constexpr Pace kWinePace{std::chrono::milliseconds(100), std::chrono::milliseconds(30)};
 
 class XClient {
 public:
