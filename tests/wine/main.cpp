@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,14 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    Wine wine(build, program);
+    std::unique_ptr<Wine> opened;
+    try {
+        opened = std::make_unique<Wine>(build, program);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mouseover_wine_runner: %s\n", e.what());
+        return 1;
+    }
+    Wine& wine = *opened;
     int failed = 0;
     for (const Test& test : tests) {
         const auto start = std::chrono::steady_clock::now();

@@ -117,7 +117,7 @@ inline constexpr std::chrono::seconds kExitDeadline{30};
 // Long enough for several polling passes, so that a stray event would show.
 inline constexpr std::chrono::seconds kQuiet{1};
 
-// "a\r\nb" shown as a\r\n, then b, on lines of their own, indented.
+// A text as a failure shows it: each line indented, its CR and LF spelled out.
 std::string Shown(const std::string& text);
 
 // The tests, each a Failure if it fails.
