@@ -5,12 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/desktop.sh
 
-preset_build qt MouseOverTest >/dev/null
-desktop_start
-
+scripts/build-preset.sh --quiet qt MouseOverTest
 work=$(mktemp -d)
 pid=
 trap '[[ -n $pid ]] && kill $pid 2>/dev/null; rm -rf "$work"; desktop_stop' EXIT
+desktop_start
 XDG_RUNTIME_DIR=$work build/qt/app/MouseOverTest &
 pid=$!
 # The screen is black until the window is drawn; there is no window manager,

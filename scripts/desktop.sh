@@ -1,41 +1,35 @@
-# Sourced by the scripts that run the program on a desktop of their own: the
-# Windows tests and benchmarks under Wine, and the screenshot. It gives the
-# sourcing shell
+# Sourced by the scripts that run a program on a desktop of their own: the
+# Windows tests and benchmarks under Wine, and the screenshot. Sourcing it
+# only defines these functions:
 #   desktop_start              an X server of its own (Xvfb), in DISPLAY
 #   window_manager_start/stop  openbox on it, a reparenting window manager
 #   wine_prefix_start [ARCH]   a fresh Wine prefix, in WINEPREFIX, booted; ARCH
 #                              win32 (the default) or win64
-#   preset_build PRESET [TARGET...]
-#                              a preset configured (its log in
-#                              build/PRESET.configure.log) and built
-#   windows_build PRESET [TARGET...]
-#                              the same for a Windows preset (win32 or win64),
-#                              into windows_build_dir, and the XTest tool
-# and ends whatever it started when the shell exits. (The Qt tests and
-# benchmarks start their own X servers from C++ and need none of this.)
-# Needs the packages of scripts/setup.sh.
-
-desktop_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-desktop_xvfb=
-desktop_openbox=
-desktop_home=
-desktop_prefix=
+#   desktop_stop               ends whatever the others started, and removes
+#                              their files
+# A caller that starts anything sets its own trap, e.g. trap desktop_stop EXIT.
+# (The Qt tests and benchmarks start their own X servers from C++ and need
+# none of this.) Needs the packages of scripts/setup.sh.
 
 desktop_stop() {
-    if [[ -n $desktop_prefix ]]; then
+    if [[ -n ${desktop_prefix:-} ]]; then
         wineserver -k </dev/null >/dev/null 2>&1 || true
         # The server writes the registry back as it ends; let it finish first.
         timeout 60 wineserver -w </dev/null >/dev/null 2>&1 || true
         rm -rf "$desktop_prefix"
+        desktop_prefix=
     fi
     window_manager_stop
-    if [[ -n $desktop_xvfb ]]; then
+    if [[ -n ${desktop_xvfb:-} ]]; then
         kill "$desktop_xvfb" 2>/dev/null || true
         wait "$desktop_xvfb" 2>/dev/null || true
+        desktop_xvfb=
     fi
-    [[ -z $desktop_home ]] || rm -rf "$desktop_home"
+    if [[ -n ${desktop_home:-} ]]; then
+        rm -rf "$desktop_home"
+        desktop_home=
+    fi
 }
-trap desktop_stop EXIT
 
 desktop_start() {
     local fd number
@@ -79,7 +73,7 @@ window_manager_start() {
 }
 
 window_manager_stop() {
-    [[ -n $desktop_openbox ]] || return 0
+    [[ -n ${desktop_openbox:-} ]] || return 0
     kill "$desktop_openbox" 2>/dev/null || true
     wait "$desktop_openbox" 2>/dev/null || true
     desktop_openbox=
@@ -109,27 +103,4 @@ wine_prefix_start() {
         [[ -e $font ]] && ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
     done
     return 0
-}
-
-windows_build_dir=
-xtest=$desktop_root/build/host/xtest_pointer
-
-preset_build() {
-    local preset=$1 log=$desktop_root/build/$1.configure.log
-    shift
-    (
-        cd "$desktop_root"
-        mkdir -p build
-        cmake --preset "$preset" >"$log" 2>&1 || { cat "$log"; exit 1; }
-        cmake --build --preset "$preset" -j"$(nproc)" ${1:+--target "$@"}
-    )
-}
-
-windows_build() {
-    windows_build_dir=$desktop_root/build/$1
-    preset_build "$@" || return 1
-    # The pointer and the keys are driven from Linux: Wine follows the X server.
-    mkdir -p "$(dirname "$xtest")"
-    cc -O2 -Wall -Wextra -Wpedantic -o "$xtest" "$desktop_root/tests/win32/xtest_pointer.c" \
-        -lXtst -lX11
 }

@@ -10,10 +10,7 @@ out=build/packages
 rm -rf "$out"
 mkdir -p "$out"
 for preset in deb win32-zip win64-zip; do
-    cmake --preset "$preset" >"build/$preset.configure.log" 2>&1 ||
-        { cat "build/$preset.configure.log"; exit 1; }
-    cmake --build --preset "$preset" -j"$(nproc)" >"build/$preset.build.log" 2>&1 ||
-        { cat "build/$preset.build.log"; exit 1; }
+    scripts/build-preset.sh --quiet "$preset"
     rm -rf "build/$preset/packages"
     cpack --preset "$preset" >"build/$preset.package.log" 2>&1 ||
         { cat "build/$preset.package.log"; exit 1; }

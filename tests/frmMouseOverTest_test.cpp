@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "frmMouseOverTest.h"
 #include "scripted/scripted_runtime.h"
 #include "support/recorder.h"
+#include "support/scenario.h"
 
 namespace mouseover {
 namespace {
@@ -59,89 +61,53 @@ void Close(Session& s, double at)
     s.Act(at, [](app::scripted::ScriptedRuntime& runtime) { runtime.Close(); });
 }
 
-// What the user does at a given millisecond: the pointer goes to a control
-// (or "background"), a button is clicked, or text is typed into the log.
-struct UserStep {
-    double at;
-    enum { Point, Click, Type } what;
-    std::u16string target;
-};
+// Long enough for several 100 ms polling passes, so a stray line would show.
+constexpr double kStepMs = 500;
 
-struct RunCase {
-    std::string name;
-    std::vector<UserStep> steps;  // the window is closed after the last
-    std::string log;
-    friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
-};
+class Hover : public ::testing::TestWithParam<testing_support::Scenario> {};
 
-class UserSession : public ::testing::TestWithParam<RunCase> {};
-
-TEST_P(UserSession, LogsOneLinePerEvent)
+// Each step at its own virtual time: the pointer jumps there, a click follows
+// it 10 ms later, and the log is read just before the next step.
+TEST_P(Hover, LogsWhatEachStepSays)
 {
+    using Action = testing_support::ScenarioStep::Action;
+    const std::vector<testing_support::ScenarioStep>& steps = GetParam().steps;
     Session s;
-    for (const UserStep& step : GetParam().steps) {
-        switch (step.what) {
-            case UserStep::Point:
-                s.Pointer(step.at, step.target);
+    std::vector<std::string> logs(steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const double at = kStepMs * static_cast<double>(i);
+        const std::u16string place(steps[i].place.begin(), steps[i].place.end());
+        const std::u16string text(steps[i].text.begin(), steps[i].text.end());
+        switch (steps[i].action) {
+            case Action::Move:
+                s.Pointer(at, place);
                 break;
-            case UserStep::Click:
-                Click(s, step.at, step.target);
+            case Action::Click:
+                s.Pointer(at, place);
+                Click(s, at + 10, place);
                 break;
-            case UserStep::Type:
-                s.Act(step.at,
-                      [text = step.target](auto& runtime) { runtime.Type(u"txtEventLog", text); });
+            case Action::Type:
+                s.Act(at, [text](auto& runtime) { runtime.Type(u"txtEventLog", text); });
                 break;
+            case Action::Close:
+                Close(s, at);
+                continue;
         }
+        s.Act(at + kStepMs - 10, [&s, &logs, i](auto&) { logs[i] = s.Log(); });
     }
-    Close(s, GetParam().steps.back().at + 400);
 
     EXPECT_EQ(s.Run(), 0);
-    EXPECT_EQ(s.Log(), GetParam().log);
+    EXPECT_TRUE(s.runtime.unloaded());
+    std::string expected;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].action == Action::Close) continue;
+        expected += steps[i].Adds();
+        ASSERT_EQ(logs[i], expected) << "after " << steps[i].where;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TestWindow, UserSession,
-    ::testing::Values(RunCase{"TypicalRunLogsEveryControlWithAWindowAndNoLabel",
-                              {{0, UserStep::Point, u"Command1"},
-                               {10, UserStep::Click, u"Command1"},
-                               {150, UserStep::Point, u"Label1"},
-                               {350, UserStep::Point, u"Label2"},
-                               {550, UserStep::Point, u"Text1"},
-                               {750, UserStep::Point, u"Check1"},
-                               {950, UserStep::Point, u"Picture1"},
-                               {1150, UserStep::Point, u"background"},
-                               {1350, UserStep::Point, u"txtEventLog"},
-                               {1550, UserStep::Point, u"Command2"},
-                               {1650, UserStep::Click, u"Command2"}},
-                              "MouseOver: Command1\r\nMouseExit: Command1\r\n"
-                              "MouseOver: Text1\r\nMouseExit: Text1\r\n"
-                              "MouseOver: Check1\r\nMouseExit: Check1\r\n"
-                              "MouseOver: Picture1\r\nMouseExit: Picture1\r\n"
-                              "MouseOver: txtEventLog\r\nMouseExit: txtEventLog\r\n"
-                              "MouseOver: Command2\r\n"},
-                      RunCase{"StartPressedTwiceNestsAndOneStopEndsBoth",
-                              {{0, UserStep::Point, u"Command1"},
-                               {10, UserStep::Click, u"Command1"},
-                               {250, UserStep::Click, u"Command1"},
-                               {400, UserStep::Point, u"Command2"},
-                               {500, UserStep::Click, u"Command2"}},
-                              "MouseOver: Command1\r\nMouseOver: Command1\r\n"
-                              "MouseExit: Command1\r\nMouseOver: Command2\r\n"},
-                      RunCase{"StopWhileIdleChangesNothingAndStartStillWorks",
-                              {{0, UserStep::Point, u"Command1"},
-                               {10, UserStep::Click, u"Command2"},
-                               {20, UserStep::Click, u"Command1"},
-                               {300, UserStep::Click, u"Command2"},
-                               {500, UserStep::Point, u"Text1"}},
-                              "MouseOver: Command1\r\n"},
-                      RunCase{"TypedTextStaysAndTheNextLineFollowsIt",
-                              {{0, UserStep::Point, u"background"},
-                               {5, UserStep::Type, u"typed"},
-                               {10, UserStep::Click, u"Command1"},
-                               {150, UserStep::Point, u"Check1"},
-                               {300, UserStep::Click, u"Command2"}},
-                              "typedMouseOver: Check1\r\n"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(TestWindow, Hover, ::testing::ValuesIn(testing_support::HoverScenarios()),
+                         [](const auto& info) { return info.param.name; });
 
 struct CloseCase {
     std::string name;

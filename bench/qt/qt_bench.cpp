@@ -22,17 +22,17 @@
 
 #include "frmMouseOverTest.h"
 #include "mouseover/platform/platform.h"
-#include "support/private_xvfb.h"
-#include "support/x_client.h"
+#include "x11/private_xvfb.h"
+#include "x11/x_client.h"
 
 namespace mouseover {
 namespace {
 
-using qt_testing::ScreenPoint;
+using x11_testing::ScreenPoint;
 using Clock = std::chrono::steady_clock;
 
 app::Runtime* runtime = nullptr;
-qt_testing::XClient* user = nullptr;
+x11_testing::XClient* user = nullptr;
 
 // The demo window's Window, noting when each MouseOver line arrives.
 class TimedWindow final : public app::Window {
@@ -239,7 +239,7 @@ void BM_MouseOverDelay(benchmark::State& state)
     for (auto _ : state) {
         user->MovePointer(targets[1]);
         std::thread player([&] {
-            qt_testing::XClient mover;
+            x11_testing::XClient mover;
             const int entries = static_cast<int>(state.range(0));
             for (int i = 0; i < entries; ++i) {
                 const int before = window.mouseOvers;
@@ -282,11 +282,11 @@ public:
 // Runs the benchmarks from the demo window's event loop.
 int RunOnTheWindow(int argc, char** argv)
 {
-    qt_testing::XClient::InitThreads();
-    const qt_testing::PrivateDisplay display;
+    x11_testing::XClient::InitThreads();
+    const x11_testing::PrivateDisplay display;
     const std::unique_ptr<app::Runtime> opened = app::OpenRuntime(argc, argv);
     if (!opened) return 1;
-    qt_testing::XClient client;
+    x11_testing::XClient client;
     runtime = opened.get();
     user = &client;
     Harness harness;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "support/private_xvfb.h"
+#include "x11/private_xvfb.h"
 
 extern char** environ;
 
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const mouseover::qt_testing::PrivateDisplay display;
+    const mouseover::x11_testing::PrivateDisplay display;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

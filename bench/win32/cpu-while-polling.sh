@@ -12,11 +12,15 @@ source scripts/desktop.sh
 seconds=${1:-30}
 ((seconds >= 5)) || { echo "measure for 5 seconds or more" >&2; exit 2; }
 
-windows_build win32 MouseOverTest mouseover_win32_probe >/dev/null
+scripts/build-preset.sh --quiet qt mouseover_xtest
+scripts/build-preset.sh --quiet win32 MouseOverTest mouseover_win32_probe
+xtest=build/qt/tests/x11/mouseover_xtest
+program_exe=build/win32/app/MouseOverTest.exe
+probe=build/win32/tests/win32/mouseover_win32_probe.exe
+program=
+trap '[[ -z $program ]] || kill $program 2>/dev/null || true; desktop_stop' EXIT
 desktop_start
 wine_prefix_start
-program_exe=$windows_build_dir/app/MouseOverTest.exe
-probe=$windows_build_dir/tests/win32/mouseover_win32_probe.exe
 
 # utime + stime of one process, in clock ticks.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -38,7 +42,6 @@ baseline=$(($(ticks "$server") - baseline_before))
 
 wine "$program_exe" </dev/null >/dev/null 2>&1 &
 program=$!
-trap 'kill $program 2>/dev/null || true; desktop_stop' EXIT
 
 read -r x y < <(wine "$probe" places </dev/null | tr -d '\r' | awk '$1 == "Command1" { print $2, $3 }')
 "$xtest" click "$x" "$y"

@@ -10,8 +10,8 @@ source scripts/desktop.sh
 
 [[ $# -eq 0 || ($# -eq 1 && $1 =~ ^[1-9][0-9]*$) ]] || { echo "usage: $0 [APPENDS]" >&2; exit 2; }
 
-windows_build win32 mouseover_win32_log_append_bench >/dev/null
+scripts/build-preset.sh --quiet win32 mouseover_win32_log_append_bench
+trap desktop_stop EXIT
 desktop_start
 wine_prefix_start
-wine "$windows_build_dir/bench/win32/mouseover_win32_log_append_bench.exe" "$@" </dev/null |
-    tr -d '\r'
+wine build/win32/bench/win32/mouseover_win32_log_append_bench.exe "$@" </dev/null | tr -d '\r'

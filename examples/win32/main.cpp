@@ -5,18 +5,21 @@
 
 #include <string>
 
+#include "example_window.h"
+
 namespace {
 
-enum Id { kGreet = 101, kName, kOptions, kLoud, kHint, kStatus };
+using namespace example;
 constexpr UINT kStartPolling = WM_APP;
 
 class StatusLine final : public mouseover::detector::clsMouseOverEvents {
 public:
-    explicit StatusLine(HWND status) : status_(status) {}
-    void MouseOver(std::u16string& name) override { Show(u"Under the pointer: " + name); }
-    void MouseExit(std::u16string&) override { Show(u"Under the pointer: nothing"); }
+    explicit StatusLine(HWND status) : status_(status) { Nothing(); }
+    void MouseOver(std::u16string& name) override { Show(kStatusPrefix + name); }
+    void MouseExit(std::u16string&) override { Nothing(); }
 
 private:
+    void Nothing() { Show(std::u16string(kStatusPrefix) + kNothing); }
     void Show(const std::u16string& text)
     {
         SetWindowTextW(status_, reinterpret_cast<const wchar_t*>(text.c_str()));
@@ -27,12 +30,11 @@ private:
 std::shared_ptr<mouseover::detector::clsMouseOver> detector;
 mouseover::platform::win32::Win32Form* form = nullptr;
 
-HWND Place(HWND parent, const wchar_t* kind, const wchar_t* text, int id, DWORD style, int x, int y,
-           int width, int height)
+HWND Place(HWND parent, const wchar_t* kind, const wchar_t* text, int id, DWORD style, Box box)
 {
-    return CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height,
-                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
-                           nullptr);
+    return CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, box.x, box.y, box.width,
+                           box.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           nullptr, nullptr);
 }
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -63,18 +65,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = L"MouseOverWin32Example";
     RegisterClassW(&windowClass);
-    RECT frame{0, 0, 320, 220};
+    RECT frame{0, 0, kClient.width, kClient.height};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowW(windowClass.lpszClassName, L"MouseOver Win32 example",
-                                WS_OVERLAPPEDWINDOW, 100, 100, frame.right - frame.left,
-                                frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
-    Place(window, L"BUTTON", L"Greet", kGreet, BS_PUSHBUTTON, 10, 10, 140, 30);
-    Place(window, L"EDIT", L"Your name", kName, WS_BORDER, 10, 50, 140, 30);
-    HWND options = Place(window, L"BUTTON", L"Options", kOptions, BS_GROUPBOX, 170, 10, 140, 110);
-    Place(options, L"BUTTON", L"Loud", kLoud, BS_AUTOCHECKBOX, 10, 30, 120, 30);
-    Place(window, L"STATIC", L"Labels are never found.", kHint, 0, 10, 90, 140, 30);
-    HWND status =
-        Place(window, L"STATIC", L"Under the pointer: nothing", kStatus, 0, 10, 180, 300, 30);
+    HWND window = CreateWindowW(windowClass.lpszClassName, kCaption, WS_OVERLAPPEDWINDOW, 100, 100,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                nullptr, instance, nullptr);
+    Place(window, L"BUTTON", L"Greet", kGreet, BS_PUSHBUTTON, kGreetBox);
+    Place(window, L"EDIT", L"Your name", kName, WS_BORDER, kNameBox);
+    HWND options = Place(window, L"BUTTON", L"Options", kOptions, BS_GROUPBOX, kOptionsBox);
+    Place(options, L"BUTTON", L"Loud", kLoud, BS_AUTOCHECKBOX, kLoudBox);
+    Place(window, L"STATIC", L"Labels are never found.", kHint, 0, kHintBox);
+    HWND status = Place(window, L"STATIC", L"", kStatus, 0, kStatusBox);
 
     mouseover::platform::win32::Win32WindowSystem system(window);
     mouseover::platform::win32::Win32Form watched(window, {{kGreet, u"greetButton"},

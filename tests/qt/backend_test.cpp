@@ -67,7 +67,7 @@ TEST(QtBackend, LabelsAreInvisibleToTheHitTest)
 {
     GuiSession::Run([](GuiSession& s) {
         const platform::Handle form = static_cast<platform::Handle>(s.FormWindow());
-        EXPECT_EQ(HitTest(s, s.RectOf("Background").Centre()), form);
+        EXPECT_EQ(HitTest(s, s.RectOf("background").Centre()), form);
         for (const std::string label : {"Label1", "Label2"}) {
             EXPECT_EQ(HitTest(s, s.RectOf(label).Centre()), form) << label;
         }
@@ -230,7 +230,7 @@ TEST(QtBackend, HitTestsSurviveWindowsDyingUnderThePointer)
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString&) { ++qtMessages; });
     GuiSession::Run([](GuiSession& s) {
-        const ScreenPoint point = s.RectOf("Background").Centre();
+        const ScreenPoint point = s.RectOf("background").Centre();
         std::atomic<bool> done{false};
         std::thread churn([&] {
             XClient other;

@@ -13,7 +13,7 @@
 
 #include "support/gui_session.h"
 #include "support/program.h"
-#include "support/x_client.h"
+#include "x11/x_client.h"
 
 namespace mouseover::qt_testing {
 namespace {

@@ -18,14 +18,15 @@
 
 #include "frmMouseOverTest.h"
 #include "support/gui_session.h"
-#include "support/private_xvfb.h"
 #include "support/program.h"
-#include "support/x_client.h"
+#include "x11/private_xvfb.h"
+#include "x11/x_client.h"
 
 namespace mouseover::qt_testing {
 namespace {
 
 namespace fs = std::filesystem;
+using x11_testing::PrivateXvfb;
 
 // The demo program, which must read no command line.
 class Program : public qt_testing::Program {

@@ -2,15 +2,112 @@
 // moved by another client, the log read back from the real control.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/gui_session.h"
+#include "support/scenario.h"
 
 namespace mouseover::qt_testing {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing_support::ScenarioStep;
+
+// Three polling intervals: long enough for a pass that should not run to show.
+constexpr std::chrono::milliseconds kIdle{300};
+
+// What the window's handlers have done so far, as a scenario plays.
+struct Played {
+    std::string log;
+    int running = 0;  // Start Polling handlers that have not returned
+    int started = 0;
+};
+
+void Act(GuiSession& s, const ScenarioStep& step)
+{
+    switch (step.action) {
+        case ScenarioStep::Action::Move:
+            s.MoveTo(step.place);
+            break;
+        case ScenarioStep::Action::Click:
+            s.Click(step.place);
+            break;
+        case ScenarioStep::Action::Type:
+            // The pointer rests on the log already: the click that gives it
+            // the keyboard moves nothing.
+            ASSERT_TRUE(s.TakeKeyboard("txtEventLog"));
+            ASSERT_TRUE(s.WaitForFocus("txtEventLog"));
+            s.user().PressChord("Control_L", "End");
+            s.user().Type(step.text);
+            s.user().PressChord("Control_L", "Home");
+            break;
+        case ScenarioStep::Action::Close:
+            s.Close();
+            break;
+    }
+}
+
+void Play(GuiSession& s, const ScenarioStep& step, Played& played)
+{
+    const int returned = s.startsReturned();
+    const int stopped = s.stopsReturned();
+    ASSERT_NO_FATAL_FAILURE(Act(s, step));
+    const bool start = step.action == ScenarioStep::Action::Click && step.place == "Command1";
+    const bool stop = step.action == ScenarioStep::Action::Click && step.place == "Command2";
+    if (start) {
+        ++played.running;
+        ++played.started;
+    }
+    if (stop) {
+        // One Stop ends every loop, each handler returning.
+        ASSERT_TRUE(WaitUntil([&] {
+            return s.stopsReturned() == stopped + 1 &&
+                   s.startsReturned() == returned + played.running;
+        })) << "Stop Polling's handler or a Start Polling one did not return";
+        EXPECT_EQ(s.startsRunning(), 0);
+        played.running = 0;
+    }
+
+    if (played.running > 0) {
+        ASSERT_TRUE(s.WaitForPasses()) << "no polling";
+    } else if (step.lines.empty()) {
+        const int hitTests = s.hitTests();
+        std::this_thread::sleep_for(kIdle);
+        EXPECT_EQ(s.hitTests(), hitTests) << "polling while no Start Polling handler runs";
+    }
+    played.log += step.Adds();
+    EXPECT_TRUE(WaitUntil([&] { return s.Log() == played.log; }));
+    ASSERT_EQ(s.Log(), played.log);
+
+    if (start) {
+        EXPECT_EQ(s.startsRunning(), played.running);
+        EXPECT_EQ(s.startsReturned(), returned) << "Start Polling returned while polling";
+    }
+}
+
+class Hover : public ::testing::TestWithParam<testing_support::Scenario> {};
+
+TEST_P(Hover, LogsWhatEachStepSays)
+{
+    Played played;
+    const auto outcome = GuiSession::Run([&](GuiSession& s) {
+        for (const ScenarioStep& step : GetParam().steps) {
+            SCOPED_TRACE(step.where);
+            if (step.action == ScenarioStep::Action::Close) return Act(s, step);
+            ASSERT_NO_FATAL_FAILURE(Play(s, step, played));
+        }
+    });
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.unloads, 1);
+    EXPECT_EQ(outcome.startsReturned, played.started)
+        << "every Start Polling handler must return first";
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoWindow, Hover, ::testing::ValuesIn(testing_support::HoverScenarios()),
+                         [](const auto& info) { return info.param.name; });
 
 // The pointer goes to `target` and rests; the log then has `adds` more lines.
 struct Step {
@@ -38,91 +135,12 @@ void Start(GuiSession& s, Lines& log)
     EXPECT_EQ(s.startsReturned(), returned) << "Start Polling returned while polling";
 }
 
-void Stop(GuiSession& s, int pollsToEnd = 1)
+void Stop(GuiSession& s)
 {
     const int returned = s.startsReturned();
     s.Click("Command2");
-    ASSERT_TRUE(WaitUntil([&] { return s.startsReturned() == returned + pollsToEnd; }));
+    ASSERT_TRUE(WaitUntil([&] { return s.startsReturned() == returned + 1; }));
     EXPECT_EQ(s.startsRunning(), 0);
-}
-
-TEST(DemoWindow, TypicalRunReportsEveryNativeControlAndNothingElse)
-{
-    const auto outcome = GuiSession::Run([](GuiSession& s) {
-        Lines log;
-        ASSERT_NO_FATAL_FAILURE(Start(s, log));
-        ASSERT_NO_FATAL_FAILURE(
-            Walk(s, log,
-                 {
-                     {"Label1", {"MouseExit: Command1"}},
-                     {"Text1", {"MouseOver: Text1"}},
-                     {"Check1", {"MouseExit: Text1", "MouseOver: Check1"}},
-                     {"Picture1", {"MouseExit: Check1", "MouseOver: Picture1"}},
-                     {"Background", {"MouseExit: Picture1"}},
-                     {"Label2", {}},
-                     {"txtEventLog", {"MouseOver: txtEventLog"}},
-                     {"Command2", {"MouseExit: txtEventLog", "MouseOver: Command2"}},
-                 }));
-        ASSERT_NO_FATAL_FAILURE(Stop(s));
-        // Stopping announces no exit from the control under the pointer.
-        EXPECT_EQ(s.Log(), GuiSession::Joined(log));
-    });
-    EXPECT_EQ(outcome.exitCode, 0);
-}
-
-TEST(DemoWindow, StartTwiceNestsAndOneStopEndsBoth)
-{
-    GuiSession::Run([](GuiSession& s) {
-        Lines log;
-        ASSERT_NO_FATAL_FAILURE(Start(s, log));
-        s.Click("Command1");
-        log.push_back("MouseOver: Command1");
-        ASSERT_TRUE(s.WaitForLog(log)) << "the nested loop announces Command1 again, no exit first";
-        EXPECT_EQ(s.startsRunning(), 2);
-        ASSERT_NO_FATAL_FAILURE(
-            Walk(s, log, {{"Command2", {"MouseExit: Command1", "MouseOver: Command2"}}}));
-        ASSERT_NO_FATAL_FAILURE(Stop(s, 2));
-        EXPECT_EQ(s.Log(), GuiSession::Joined(log));
-    });
-}
-
-TEST(DemoWindow, StopWhileIdleChangesNothingAndStartStillWorks)
-{
-    GuiSession::Run([](GuiSession& s) {
-        s.Click("Command2");
-        ASSERT_TRUE(WaitUntil([&] { return s.stopsReturned() == 1; }));
-        EXPECT_EQ(s.Log(), "");
-        Lines log;
-        ASSERT_NO_FATAL_FAILURE(Start(s, log));
-        ASSERT_NO_FATAL_FAILURE(
-            Walk(s, log, {{"Command2", {"MouseExit: Command1", "MouseOver: Command2"}}}));
-        ASSERT_NO_FATAL_FAILURE(Stop(s));
-    });
-}
-
-TEST(DemoWindow, TypedTextStaysAndTheNextLineFollowsIt)
-{
-    GuiSession::Run([](GuiSession& s) {
-        ASSERT_TRUE(s.TakeKeyboard());
-        Lines log;
-        ASSERT_NO_FATAL_FAILURE(Start(s, log));
-        ASSERT_NO_FATAL_FAILURE(
-            Walk(s, log, {{"txtEventLog", {"MouseExit: Command1", "MouseOver: txtEventLog"}}}));
-        s.Click("txtEventLog");
-        ASSERT_TRUE(s.WaitForFocus("txtEventLog"));
-        s.user().PressChord("Control_L", "End");
-        s.user().Type("typed");
-        const std::string typed = GuiSession::Joined(log) + "typed";
-        ASSERT_TRUE(WaitUntil([&] { return s.Log() == typed; })) << s.Log();
-        // Wherever the caret goes, lines go to the end.
-        s.user().PressChord("Control_L", "Home");
-        s.MoveTo("Text1");
-        ASSERT_TRUE(WaitUntil([&] {
-            return s.Log() == typed + "MouseExit: txtEventLog\r\nMouseOver: Text1\r\n";
-        })) << s.Log();
-        s.MoveTo("Command2");
-        ASSERT_NO_FATAL_FAILURE(Stop(s));
-    });
 }
 
 TEST(DemoWindow, AnotherProgramsWindowCountsAsNoControl)
@@ -145,26 +163,6 @@ TEST(DemoWindow, AnotherProgramsWindowCountsAsNoControl)
             Walk(s, log, {{"Text1", {"MouseExit: Picture1", "MouseOver: Text1"}}}));
         ASSERT_NO_FATAL_FAILURE(Stop(s));
     });
-}
-
-TEST(DemoWindow, ClosingWhilePollingEndsTheRun)
-{
-    const auto outcome = GuiSession::Run([](GuiSession& s) {
-        Lines log;
-        ASSERT_NO_FATAL_FAILURE(Start(s, log));
-        s.Close();
-    });
-    EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.unloads, 1);
-    EXPECT_EQ(outcome.startsReturned, 1) << "the Start Polling handler must return first";
-}
-
-TEST(DemoWindow, ClosingWhileIdleEndsTheRun)
-{
-    const auto outcome = GuiSession::Run([](GuiSession& s) { s.Close(); });
-    EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.unloads, 1);
-    EXPECT_EQ(outcome.startsReturned, 0);
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ ScreenRect GuiSession::RectOf(const std::string& control)
     OnGui([&] {
         QWidget* form = FormWidget();
         ratio = form->devicePixelRatioF();
-        if (control == "Background") {
+        if (control == "background") {
             // Between the event log and the column of controls.
             const QWidget* log = form->findChild<QWidget*>(QStringLiteral("txtEventLog"));
             const QWidget* text = form->findChild<QWidget*>(QStringLiteral("Text1"));
@@ -225,9 +225,9 @@ ScreenRect GuiSession::RectOf(const std::string& control)
             px(rect.height())};
 }
 
-bool GuiSession::TakeKeyboard()
+bool GuiSession::TakeKeyboard(const std::string& control)
 {
-    Click("Background");
+    Click(control);
     return WaitUntil([&] {
         bool active = false;
         OnGui([&] { active = FormWidget()->isActiveWindow(); });

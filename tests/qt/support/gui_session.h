@@ -13,9 +13,14 @@
 
 #include "mouseover/platform/platform.h"
 #include "runtime.h"
-#include "support/x_client.h"
+#include "x11/x_client.h"
 
 namespace mouseover::qt_testing {
+
+using x11_testing::ScreenPoint;
+using x11_testing::ScreenRect;
+using x11_testing::XClient;
+using x11_testing::XWindow;
 
 // The one runtime of this process, opened on first use and closed by
 // CloseRuntime while its X server still runs.
@@ -49,7 +54,7 @@ public:
     bool WaitForLog(const std::vector<std::string>& lines);
     static std::string Joined(const std::vector<std::string>& lines);
 
-    // Where the window system shows a control, or "Background" for a point
+    // Where the window system shows a control, or "background" for a point
     // of the window's own, clear of every control.
     ScreenRect RectOf(const std::string& control);
     XWindow FormWindow() const { return formWindow_; }
@@ -57,14 +62,15 @@ public:
     void MoveTo(const std::string& control) { user_->MovePointer(RectOf(control).Centre()); }
     void Click(const std::string& control) { user_->Click(RectOf(control).Centre()); }
     void Close();
-    // Clicks the window's background, as a user does before typing, and
-    // waits until the window has the keyboard.
-    bool TakeKeyboard();
+    // Clicks `control`, or the window's background, as a user does before
+    // typing, and waits until the window has the keyboard.
+    bool TakeKeyboard(const std::string& control = "background");
     // The control that has the focus within the window, as the toolkit says.
     std::string FocusedControl();
     bool WaitForFocus(const std::string& control);
     // Two more hit tests: at least one whole pass after what came before.
     bool WaitForPasses(int passes = 2);
+    int hitTests() const { return hitTests_; }
 
     // Clicks on "Start Polling" still in their handler, and those returned.
     int startsRunning() const { return startsRunning_; }

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "support/gui_session.h"
-#include "support/private_xvfb.h"
-#include "support/x_client.h"
+#include "x11/private_xvfb.h"
+#include "x11/x_client.h"
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
-    mouseover::qt_testing::XClient::InitThreads();
-    const mouseover::qt_testing::PrivateDisplay display;
+    mouseover::x11_testing::XClient::InitThreads();
+    const mouseover::x11_testing::PrivateDisplay display;
 
     const int result = RUN_ALL_TESTS();
     mouseover::qt_testing::CloseRuntime();

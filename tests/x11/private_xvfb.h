@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace mouseover::qt_testing {
+namespace mouseover::x11_testing {
 
 // How the private server looks to the program: the DPI that desktops hand
 // Qt through the Xft.dpi resource, and whether a window manager frames its
@@ -59,4 +59,4 @@ private:
     std::string runtimeDir_;
 };
 
-}  // namespace mouseover::qt_testing
+}  // namespace mouseover::x11_testing

@@ -1,4 +1,4 @@
-#include "support/x_client.h"
+#include "x11/x_client.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -7,11 +7,12 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 
-namespace mouseover::qt_testing {
+namespace mouseover::x11_testing {
 
-XClient::XClient(const std::string& display)
-    : display_(XOpenDisplay(display.empty() ? nullptr : display.c_str()))
+XClient::XClient(const std::string& display, Pace pace)
+    : display_(XOpenDisplay(display.empty() ? nullptr : display.c_str())), pace_(pace)
 {
     if (display_ == nullptr) throw std::runtime_error("cannot open X display " + display);
     int event = 0, error = 0, major = 0, minor = 0;
@@ -32,20 +33,35 @@ void XClient::MovePointer(ScreenPoint p)
     XSync(display_, False);
 }
 
+void XClient::Pause(std::chrono::milliseconds pause)
+{
+    if (pause.count() <= 0) return;
+    XSync(display_, False);
+    std::this_thread::sleep_for(pause);
+}
+
 void XClient::Click(ScreenPoint p)
 {
     MovePointer(p);
-    XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
+    Pause(pace_.arrive);
+    Button(true);
+    Button(false);
     XSync(display_, False);
+}
+
+void XClient::Button(bool press)
+{
+    XTestFakeButtonEvent(display_, Button1, press ? True : False, CurrentTime);
+    Pause(pace_.between);
 }
 
 void XClient::Key(std::string_view keysym, bool press)
 {
     const KeySym sym = XStringToKeysym(std::string(keysym).c_str());
-    const KeyCode code = XKeysymToKeycode(display_, sym);
+    const KeyCode code = sym != NoSymbol ? XKeysymToKeycode(display_, sym) : 0;
     if (code == 0) throw std::runtime_error("no key for " + std::string(keysym));
     XTestFakeKeyEvent(display_, code, press ? True : False, CurrentTime);
+    Pause(pace_.between);
 }
 
 void XClient::Type(std::string_view lowercaseLetters)
@@ -171,7 +187,6 @@ std::optional<XWindow> XClient::FindTopLevel(std::string_view title)
     if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
         return std::nullopt;
     }
-    const bool managed = WindowManagerRunning();
     std::optional<XWindow> found;
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes{};
@@ -179,9 +194,11 @@ std::optional<XWindow> XClient::FindTopLevel(std::string_view title)
             attributes.map_state != IsViewable) {
             continue;
         }
-        // A window manager puts each client in a frame of its own.
-        const std::optional<XWindow> client = managed ? ClientIn(children[i]) : children[i];
-        if (client && Property(*client, "_NET_WM_NAME") == title) found = client;
+        // A window manager puts each client in a frame of its own. Whether
+        // one runs is not asked of the root: one that has ended may have left
+        // its mark there.
+        const XWindow client = ClientIn(children[i]).value_or(children[i]);
+        if (Property(client, "_NET_WM_NAME") == title) found = client;
     }
     if (children != nullptr) XFree(children);
     return found;
@@ -210,4 +227,4 @@ ScreenRect XClient::RectOf(XWindow window)
     return {left, top, static_cast<int>(width), static_cast<int>(height)};
 }
 
-}  // namespace mouseover::qt_testing
+}  // namespace mouseover::x11_testing

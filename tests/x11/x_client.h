@@ -3,6 +3,7 @@
 // asks for windows to close, and maps windows of its own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +12,7 @@
 
 struct _XDisplay;
 
-namespace mouseover::qt_testing {
+namespace mouseover::x11_testing {
 
 // An X window id, as Xlib spells it; Xlib's own header is kept out of here,
 // for its macros clash with Qt and GoogleTest.
@@ -30,10 +31,20 @@ struct ScreenRect {
     ScreenPoint Centre() const { return {left + width / 2, top + height / 2}; }
 };
 
+// How long the hand takes: from the pointer's arrival to the button going
+// down, and from one button or key event to the next. A program in this
+// process needs none; one under Wine, which takes the server's events as it
+// gets to them, does.
+struct Pace {
+    std::chrono::milliseconds arrive{0};
+    std::chrono::milliseconds between{0};
+};
+inline constexpr Pace kWinePace{std::chrono::milliseconds(100), std::chrono::milliseconds(30)};
+
 class XClient {
 public:
     // Connects to `display`, or to DISPLAY when empty.
-    explicit XClient(const std::string& display = {});
+    explicit XClient(const std::string& display = {}, Pace pace = {});
     // Before any other Xlib call, for clients live on several threads.
     static void InitThreads();
     ~XClient();
@@ -71,11 +82,14 @@ public:
 
 private:
     void Key(std::string_view keysym, bool press);
+    void Button(bool press);
+    void Pause(std::chrono::milliseconds pause);
     std::optional<std::string> Property(XWindow window, const char* name);
     // The window itself if it carries WM_STATE, else the first descendant that does.
     std::optional<XWindow> ClientIn(XWindow window);
 
     _XDisplay* display_;
+    Pace pace_;
 };
 
-}  // namespace mouseover::qt_testing
+}  // namespace mouseover::x11_testing

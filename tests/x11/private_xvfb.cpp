@@ -1,4 +1,4 @@
-#include "support/private_xvfb.h"
+#include "x11/private_xvfb.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "support/x_client.h"
+#include "x11/x_client.h"
 
-namespace mouseover::qt_testing {
+namespace mouseover::x11_testing {
 
 namespace {
 
@@ -159,4 +159,4 @@ PrivateDisplay::~PrivateDisplay()
     std::filesystem::remove_all(runtimeDir_);
 }
 
-}  // namespace mouseover::qt_testing
+}  // namespace mouseover::x11_testing
