@@ -32,7 +32,7 @@ struct PassDriver::Core {
     FormWhileAlive form;
     clsMouseOver::PassState state;
     bool running = false;
-    bool inPass = false;
+    int inPass = 0;  // a handler's nested event loop may tick again
     bool stopAfterPass = false;
     bool destroyed = false;
 };
@@ -73,7 +73,7 @@ void PassDriver::Stop()
 {
     const std::shared_ptr<Core> core = core_;
     if (!core->running) return;
-    if (core->inPass) {
+    if (core->inPass > 0) {
         core->stopAfterPass = true;
         return;
     }
@@ -85,11 +85,11 @@ PassDriver::After PassDriver::Pass()
 {
     const std::shared_ptr<Core> core = core_;
     if (!core->running) return After::kStopped;
-    core->inPass = true;
+    ++core->inPass;
     core->detector->Pass(core->form, core->state);
-    core->inPass = false;
+    --core->inPass;
     if (core->destroyed) return After::kDestroyed;
-    if (core->stopAfterPass) {
+    if (core->stopAfterPass && core->inPass == 0) {
         core->stopAfterPass = false;
         core->running = false;
         core->detector->EndPasses();
