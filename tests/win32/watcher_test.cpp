@@ -233,5 +233,24 @@ TEST_F(Win32Watcher, TheWindowDestroyedWhileWatchedReportsNoControl)
     EXPECT_EQ(events.back(), "stopped");
 }
 
+TEST_F(Win32Watcher, TheWindowDestroyedFromACallbackReportsNoControlAfter)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    watcher.OnEntered([&](const std::u16string& name) {
+        events.push_back("entered " + Narrow(name));
+        if (name == u"button2") DestroyWindow(window);
+    });
+    Timeline timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveToPoint({150, 180}), [] {}}};
+    ASSERT_TRUE(watcher.Start(50));
+    Play(timeline, [&] { MessageLoop(timeline); });
+    // The next pass finds what lay under the window.
+    EXPECT_EQ(events, (Events{"started", "entered button1", "left button1", "entered button2",
+                              "left button2"}));
+    watcher.Stop();
+    EXPECT_EQ(events.back(), "stopped");
+}
+
 }  // namespace
 }  // namespace mouseover
