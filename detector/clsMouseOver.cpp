@@ -36,39 +36,48 @@ void clsMouseOver::StartPolling(const platform::Form& frmPassedForm,
     // Our owner may let go of us from a handler while we poll.
     const std::shared_ptr<clsMouseOver> self = shared_from_this();
 
-    platform::Point pointer;
-    platform::Handle hWndUnderPointer = platform::kNoWindow;
-    std::u16string sControlName;
+    PassState state;
+    BeginPasses();
+    while (!bStopPolling) {
+        WaitFrom(windowSystem_.SecondsSinceMidnight(), lInterval);
+        Pass(frmPassedForm, state);
+    }
+    EndPasses();
+}
 
+void clsMouseOver::BeginPasses() noexcept
+{
     bStopPolling = false;
     lLastHwnd = platform::kNoWindow;
     Raise([](clsMouseOverEvents& l) { l.PollingStarted(); });
+}
 
-    while (!bStopPolling) {
-        WaitFrom(windowSystem_.SecondsSinceMidnight(), lInterval);
-
-        // The result is not examined: the point is used as the call left it.
-        windowSystem_.GetCursorPos(pointer);
-        // A failed hit test keeps the previous pass's handle.
-        if (const auto hit = windowSystem_.WindowFromPoint(pointer.x, pointer.y)) {
-            hWndUnderPointer = *hit;
-        }
-
-        if (hWndUnderPointer == lLastHwnd) {
-            continue;
-        }
-        if (lLastHwnd != platform::kNoWindow) {
-            Raise([&](clsMouseOverEvents& l) { l.MouseExit(sControlName); });
-        }
-        sControlName = FindControlName(&frmPassedForm, hWndUnderPointer);
-        if (sControlName == kNone) {
-            lLastHwnd = platform::kNoWindow;
-        } else {
-            lLastHwnd = hWndUnderPointer;
-            Raise([&](clsMouseOverEvents& l) { l.MouseOver(sControlName); });
-        }
+void clsMouseOver::Pass(const platform::Form& frmPassedForm, PassState& state) noexcept
+{
+    // The result is not examined: the point is used as the call left it.
+    windowSystem_.GetCursorPos(state.pointer);
+    // A failed hit test keeps the previous pass's handle.
+    if (const auto hit = windowSystem_.WindowFromPoint(state.pointer.x, state.pointer.y)) {
+        state.hWndUnderPointer = *hit;
     }
 
+    if (state.hWndUnderPointer == lLastHwnd) {
+        return;
+    }
+    if (lLastHwnd != platform::kNoWindow) {
+        Raise([&](clsMouseOverEvents& l) { l.MouseExit(state.sControlName); });
+    }
+    state.sControlName = FindControlName(&frmPassedForm, state.hWndUnderPointer);
+    if (state.sControlName == kNone) {
+        lLastHwnd = platform::kNoWindow;
+    } else {
+        lLastHwnd = state.hWndUnderPointer;
+        Raise([&](clsMouseOverEvents& l) { l.MouseOver(state.sControlName); });
+    }
+}
+
+void clsMouseOver::EndPasses() noexcept
+{
     Raise([](clsMouseOverEvents& l) { l.PollingStopped(); });
 }
 

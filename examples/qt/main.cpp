@@ -1,7 +1,7 @@
 // A window of its own, watched by the hover detector: the status line names
-// the control under the pointer, and standard output logs each event.
-#include <mouseover/detector/clsMouseOver.h>
-#include <mouseover/platform/qt/qt.h>
+// the control under the pointer, and standard output logs each event. A
+// QtHoverWatcher polls on the program's own event loop.
+#include <mouseover/platform/qt/watcher.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,35 +9,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <cstdio>
 
 namespace {
 
-class StatusLine final : public mouseover::detector::clsMouseOverEvents {
-public:
-    explicit StatusLine(QLabel& status) : status_(status) {}
-
-    void MouseOver(std::u16string& name) override
-    {
-        status_.setText(QStringLiteral("Under the pointer: ") + QString::fromStdU16String(name));
-        Log("MouseOver", name);
-    }
-    void MouseExit(std::u16string& name) override
-    {
-        status_.setText(QStringLiteral("Under the pointer: nothing"));
-        Log("MouseExit", name);
-    }
-
-private:
-    static void Log(const char* event, const std::u16string& name)
-    {
-        std::printf("%s: %s\n", event, qPrintable(QString::fromStdU16String(name)));
-        std::fflush(stdout);
-    }
-
-    QLabel& status_;
-};
+void Log(const char* event, const QString& name)
+{
+    std::printf("%s: %s\n", event, qPrintable(name));
+    std::fflush(stdout);
+}
 
 // A control is a widget with an objectName.
 template <typename Widget>
@@ -67,14 +47,17 @@ int main(int argc, char** argv)
     status->setGeometry(10, 180, 300, 30);  // no name: not a control
     window.show();
 
-    mouseover::platform::qt::QtWindowSystem windowSystem;
-    mouseover::platform::qt::QtForm form(window);
-    const auto detector = mouseover::detector::clsMouseOver::Create(windowSystem);
-    StatusLine statusLine(*status);
-    detector->Connect(&statusLine);
-    // Polling runs in a slot of the program's own event loop, which it keeps
-    // pumping, until the window closes.
-    QTimer::singleShot(0, [&] { detector->StartPolling(form, 100); });
-    QObject::connect(&application, &QApplication::lastWindowClosed, [&] { detector->StopTimer(); });
+    // Once the window is shown: its controls get X windows of their own.
+    using mouseover::platform::qt::QtHoverWatcher;
+    QtHoverWatcher watcher(window);
+    QObject::connect(&watcher, &QtHoverWatcher::entered, status, [status](const QString& name) {
+        status->setText(QStringLiteral("Under the pointer: ") + name);
+        Log("MouseOver", name);
+    });
+    QObject::connect(&watcher, &QtHoverWatcher::left, status, [status](const QString& name) {
+        status->setText(QStringLiteral("Under the pointer: nothing"));
+        Log("MouseExit", name);
+    });
+    watcher.start(100);
     return application.exec();
 }

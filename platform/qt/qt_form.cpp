@@ -1,6 +1,15 @@
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -45,20 +54,76 @@ private:
     std::u16string name_;
 };
 
+// A window that Qt made native inside a control, because something in it
+// is (a scroll area's viewport, a tab widget's page): the pointer over it
+// is over that control. Its handle reads as failing while it has no window.
+class InnerWindow final : public Control {
+public:
+    InnerWindow(QWidget* widget, QWidget* control)
+        : widget_(widget), control_(control), name_(control->objectName().toStdU16String())
+    {
+    }
+
+    std::optional<Handle> hWnd() const override
+    {
+        if (widget_.isNull() || widget_->internalWinId() == 0) return std::nullopt;
+        return static_cast<Handle>(widget_->internalWinId());
+    }
+    std::optional<std::u16string> Name() const override
+    {
+        if (widget_.isNull() || control_.isNull()) return std::nullopt;
+        return name_;
+    }
+
+private:
+    QPointer<QWidget> widget_;
+    QPointer<QWidget> control_;
+    std::u16string name_;
+};
+
 bool NamedByQt(const QString& name)
 {
     return name.startsWith(QLatin1String("qt_"));
 }
 
-void CollectControls(const QObject& parent, std::vector<std::unique_ptr<QtControl>>& controls)
+// Widgets whose children Qt makes for them (a tab bar's scroll arrows, a
+// spin box's line edit), whatever it names them: never the form's controls.
+// Scroll areas that hold a widget of the program's are containers.
+bool MakesItsOwnChildren(const QWidget& widget)
+{
+    if (qobject_cast<const QScrollArea*>(&widget) != nullptr ||
+        qobject_cast<const QMdiArea*>(&widget) != nullptr) {
+        return false;
+    }
+    return qobject_cast<const QTabBar*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractButton*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr ||
+           qobject_cast<const QComboBox*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractSlider*>(&widget) != nullptr ||
+           qobject_cast<const QLineEdit*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractScrollArea*>(&widget) != nullptr;
+}
+
+struct Found {
+    std::vector<std::unique_ptr<QtControl>> controls;
+    std::vector<std::unique_ptr<InnerWindow>> inner;
+};
+
+// `control`: the innermost control that `parent` is, or is inside; none at
+// the window's own level.
+void CollectControls(const QObject& parent, QWidget* control, Found& found)
 {
     for (QObject* child : parent.children()) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget == nullptr || widget->isWindow()) continue;
+        QWidget* owner = control;
         if (!widget->objectName().isEmpty() && !NamedByQt(widget->objectName())) {
-            controls.push_back(std::make_unique<QtControl>(widget));
+            found.controls.push_back(std::make_unique<QtControl>(widget));
+            owner = widget;
+        } else if (control != nullptr) {
+            found.inner.push_back(std::make_unique<InnerWindow>(widget, control));
         }
-        CollectControls(*widget, controls);
+        if (!MakesItsOwnChildren(*widget)) CollectControls(*widget, owner, found);
     }
 }
 
@@ -76,7 +141,9 @@ public:
         return controls[static_cast<std::size_t>(index)].get();
     }
 
-    std::vector<std::unique_ptr<QtControl>> controls;
+    // The controls, then the inner windows, so a control's own handle is
+    // found first.
+    std::vector<std::unique_ptr<Control>> controls;
 };
 
 struct QtForm::Watched {
@@ -96,9 +163,12 @@ void QtForm::Refresh()
 {
     // Labels must stay windowless when a sibling gets a window of its own.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    Found found;
+    if (!window_->widget.isNull()) CollectControls(*window_->widget, nullptr, found);
+    for (const auto& control : found.controls) control->GiveNativeWindow();
     auto fresh = std::make_unique<Collection>();
-    if (!window_->widget.isNull()) CollectControls(*window_->widget, fresh->controls);
-    for (const auto& control : fresh->controls) control->GiveNativeWindow();
+    for (auto& control : found.controls) fresh->controls.push_back(std::move(control));
+    for (auto& inner : found.inner) fresh->controls.push_back(std::move(inner));
     controls_ = std::move(fresh);
 }
 

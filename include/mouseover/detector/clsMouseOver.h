@@ -31,6 +31,15 @@ protected:
 
 class clsMouseOver : public std::enable_shared_from_this<clsMouseOver> {
 public:
+    // What one driver of passes keeps from one pass to the next: StartPolling
+    // keeps one on its stack, a watcher one of its own. The last handle is not
+    // in it: the detector's, it is shared by every driver of this detector.
+    struct PassState {
+        platform::Point pointer;
+        platform::Handle hWndUnderPointer = platform::kNoWindow;
+        std::u16string sControlName;
+    };
+
     // Reference-counted: a running StartPolling keeps its detector alive.
     static std::shared_ptr<clsMouseOver> Create(platform::WindowSystem& windowSystem);
 
@@ -46,6 +55,15 @@ public:
     // lInterval is re-read through the reference at every test of the wait.
     // Nothing escapes it.
     void StartPolling(const platform::Form& frmPassedForm, const std::int32_t& lInterval) noexcept;
+
+    // For a driver that waits on a timer of its own instead (PassDriver):
+    // what StartPolling does before its first wait, one pass as it makes
+    // after each wait, and what it does once stopped. After a handler's
+    // return a pass touches nothing but `state`, `frmPassedForm` and the
+    // detector.
+    void BeginPasses() noexcept;
+    void Pass(const platform::Form& frmPassedForm, PassState& state) noexcept;
+    void EndPasses() noexcept;
 
 private:
     friend struct clsMouseOverPeer;  // tests and benchmarks reach the lookup

@@ -65,6 +65,15 @@ private:
 // other than those Qt names itself ("qt_..."), depth first in the order of
 // QObject::children() (for sibling widgets, bottom of the stack first); a
 // control's Name is its objectName, and its handle is its X window's id.
+// Widgets that a Qt widget makes for itself (a tab bar's scroll arrows, a
+// spin box's line edit: the children of buttons, tab bars, spin boxes, combo
+// boxes, sliders, line edits and scroll areas other than QScrollArea and
+// QMdiArea) are never controls, whatever Qt names them.
+//
+// A widget inside a control that is no control itself but has an X window
+// (a scroll area's viewport, a tab widget's page, made native because a
+// control inside them is) counts as that control: after the controls, the
+// collection lists each such window again under the innermost control's name.
 //
 // Every control but the QLabels gets an X window of its own
 // (Qt::WA_NativeWindow), which the hit test finds; so do the containers that

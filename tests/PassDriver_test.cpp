@@ -1,0 +1,364 @@
+// The same pointer paths, faults and handlers, once through StartPolling's
+// blocking loop and once through a PassDriver ticked by a timer on the
+// scripted event loop: both must raise the very events listed.
+#include "mouseover/detector/PassDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/recorder.h"
+#include "support/scripted_timer.h"
+
+namespace mouseover {
+namespace {
+
+using testing_support::Desk;
+using testing_support::Ms;
+using Events = std::vector<std::string>;
+
+enum class Via { kStartPolling, kPassDriver };
+
+// One run of a case: the desk, and whichever drives the passes over it.
+class Drive {
+public:
+    explicit Drive(Via via) : via_(via) {}
+
+    void Stop()
+    {
+        if (via_ == Via::kStartPolling) {
+            desk.detector->StopTimer();
+        } else if (driver) {
+            // As a toolkit's watcher does: its timer stops with it.
+            driver->Stop();
+            if (!driver->Running() && timer_ != nullptr) timer_->Stop();
+        }
+    }
+    void StopAt(double milliseconds)
+    {
+        desk.At(milliseconds, [this] { Stop(); });
+    }
+
+    // Until polling has stopped, or the driver was destroyed.
+    void Run(std::int32_t interval = 100)
+    {
+        if (via_ == Via::kStartPolling) {
+            desk.Poll(interval);
+            return;
+        }
+        driver = std::make_unique<detector::PassDriver>(desk.system, desk.form, desk.recorder);
+        testing_support::ScriptedTimer timer(desk.system, [this] {
+            return driver->Pass() == detector::PassDriver::After::kRunning;
+        });
+        timer_ = &timer;
+        driver->Start();
+        if (driver && driver->Running()) timer.Start(Ms(interval));
+        desk.system.PlayUntil([&] { return !timer.active(); });
+        ticks = timer.ticks();
+        timer_ = nullptr;
+    }
+
+    Desk desk;
+    std::unique_ptr<detector::PassDriver> driver;
+    int ticks = 0;
+
+private:
+    Via via_;
+    testing_support::ScriptedTimer* timer_ = nullptr;
+};
+
+struct Move {
+    double at;  // ms after the start
+    std::string place;
+};
+
+struct SameCase {
+    std::string name;
+    friend void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
+    std::vector<Move> path;
+    double stopAt;  // 0: a handler stops
+    std::function<void(Drive&)> inject;
+    // Run on the first event with this text; "" for none.
+    std::string onEvent;
+    std::function<void(Drive&, std::u16string*)> react;
+    Events expected;
+};
+
+class BothDrivers : public ::testing::TestWithParam<SameCase> {};
+
+Events Play(const SameCase& c, Via via)
+{
+    Drive drive(via);
+    if (c.inject) c.inject(drive);
+    for (const Move& move : c.path) drive.desk.PointerAt(move.at, move.place);
+    if (c.stopAt > 0) drive.StopAt(c.stopAt);
+    bool reacted = false;
+    drive.desk.recorder.react = [&](const std::string& event, std::u16string* name) {
+        if (!reacted && event == c.onEvent) {
+            reacted = true;
+            c.react(drive, name);
+        }
+    };
+    drive.Run();
+    return drive.desk.recorder.events;
+}
+
+TEST_P(BothDrivers, RaiseTheSameEvents)
+{
+    const Events polled = Play(GetParam(), Via::kStartPolling);
+    const Events driven = Play(GetParam(), Via::kPassDriver);
+    EXPECT_EQ(polled, GetParam().expected);
+    EXPECT_EQ(driven, GetParam().expected);
+}
+
+void Throw(Drive&, std::u16string*)
+{
+    throw std::runtime_error("listener failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PassDriver, BothDrivers,
+    ::testing::Values(
+        SameCase{"RestingOnOneControl",
+                 {{0, "Command1"}},
+                 2000,
+                 nullptr,
+                 "",
+                 nullptr,
+                 {"PollingStarted", "MouseOver Command1", "PollingStopped"}},
+        SameCase{
+            "AcrossControlsLabelsAndOtherWindows",
+            {{0, "Command1"},
+             {150, "Command2"},
+             {250, "Label1"},
+             {350, "Text1"},
+             {450, "child"},
+             {550, "Text1"},
+             {650, "other"},
+             {750, "Check1"},
+             {850, "nowhere"},
+             {950, "background"}},
+            1100,
+            nullptr,
+            "",
+            nullptr,
+            {"PollingStarted", "MouseOver Command1", "MouseExit Command1", "MouseOver Command2",
+             "MouseExit Command2", "MouseOver Text1", "MouseExit Text1", "MouseOver Text1",
+             "MouseExit Text1", "MouseOver Check1", "MouseExit Check1", "PollingStopped"}},
+        SameCase{"NothingIsAnnouncedBeforeTheFirstTick",
+                 {{0, "background"}, {50, "Check1"}},
+                 550,
+                 nullptr,
+                 "",
+                 nullptr,
+                 {"PollingStarted", "MouseOver Check1", "PollingStopped"}},
+        SameCase{"AVisitBetweenTwoPassesGoesUnseen",
+                 {{0, "background"}, {110, "Command1"}, {190, "background"}},
+                 550,
+                 nullptr,
+                 "",
+                 nullptr,
+                 {"PollingStarted", "PollingStopped"}},
+        SameCase{"StoppingRaisesNoExit",
+                 {{0, "Command2"}},
+                 150,
+                 nullptr,
+                 "",
+                 nullptr,
+                 {"PollingStarted", "MouseOver Command2", "PollingStopped"}},
+        SameCase{"AStopBeforeTheStartIsForgotten",
+                 {{0, "Command1"}},
+                 550,
+                 [](Drive& d) { d.Stop(); },
+                 "",
+                 nullptr,
+                 {"PollingStarted", "MouseOver Command1", "PollingStopped"}},
+        SameCase{"AControlNamedNoneIsNeverAnnounced",
+                 {{0, "Command1"}, {150, "None"}},
+                 550,
+                 [](Drive& d) {
+                     d.desk.form.AddControl(u"None", {200, 40, 100, 30});
+                 },
+                 "",
+                 nullptr,
+                 {"PollingStarted", "MouseOver Command1", "MouseExit Command1", "PollingStopped"}},
+        SameCase{"WindowFromPointUnbindable",
+                 {{0, "Command1"}, {150, "Check1"}},
+                 550,
+                 [](Drive& d) { d.desk.system.faults.windowFromPointUnbindable = true; },
+                 "",
+                 nullptr,
+                 {"PollingStarted", "PollingStopped"}},
+        SameCase{"GetCursorPosUnbindable",
+                 {{0, "Command1"}, {150, "Check1"}},
+                 550,
+                 [](Drive& d) { d.desk.system.faults.cursorPosUnbindable = true; },
+                 "",
+                 nullptr,
+                 {"PollingStarted", "PollingStopped"}},
+        SameCase{"HitTestsFailingAtFirst",
+                 {{0, "Command1"}, {150, "Check1"}, {350, "background"}},
+                 550,
+                 [](Drive& d) { d.desk.system.faults.failingHitTests = 2; },
+                 "",
+                 nullptr,
+                 {"PollingStarted", "MouseOver Check1", "MouseExit Check1", "PollingStopped"}},
+        SameCase{
+            "AFailedHitTestOverAControlKeepsIt",
+            {{0, "Command1"}, {350, "background"}},
+            550,
+            [](Drive& d) { d.desk.At(150, [&d] { d.desk.system.faults.failingHitTests = 1; }); },
+            "",
+            nullptr,
+            {"PollingStarted", "MouseOver Command1", "MouseExit Command1", "PollingStopped"}},
+        SameCase{"CollectionUnreadable",
+                 {{0, "Command1"}},
+                 550,
+                 [](Drive& d) { d.desk.form.faults.controls = true; },
+                 "",
+                 nullptr,
+                 {"PollingStarted", "PollingStopped"}},
+        SameCase{"CountUnreadable",
+                 {{0, "Command1"}},
+                 550,
+                 [](Drive& d) { d.desk.form.faults.count = true; },
+                 "",
+                 nullptr,
+                 {"PollingStarted", "PollingStopped"}},
+        SameCase{"ItemUnobtainable",
+                 {{0, "Command1"}, {150, "Check1"}, {350, "background"}},
+                 550,
+                 [](Drive& d) { d.desk.form.control(u"Command1").faults.item = true; },
+                 "",
+                 nullptr,
+                 {"PollingStarted", "MouseOver Check1", "MouseExit Check1", "PollingStopped"}},
+        SameCase{"HandleUnreadable",
+                 {{0, "Command1"}, {150, "Check1"}, {350, "background"}},
+                 550,
+                 [](Drive& d) { d.desk.form.control(u"Command1").faults.hWnd = true; },
+                 "",
+                 nullptr,
+                 {"PollingStarted", "MouseOver Check1", "MouseExit Check1", "PollingStopped"}},
+        SameCase{"NameUnreadable",
+                 {{0, "Command1"}, {150, "Check1"}, {350, "background"}},
+                 550,
+                 [](Drive& d) { d.desk.form.control(u"Check1").faults.name = true; },
+                 "",
+                 nullptr,
+                 {"PollingStarted", "MouseOver Command1", "MouseExit Command1", "PollingStopped"}},
+        SameCase{"WindowDestroyedWhileWatching",
+                 {{0, "Command1"}, {150, "Check1"}, {350, "background"}},
+                 550,
+                 [](Drive& d) { d.desk.At(250, [&d] { d.desk.form.Destroy(); }); },
+                 "",
+                 nullptr,
+                 {"PollingStarted", "MouseOver Command1", "MouseExit Command1", "MouseOver Check1",
+                  "MouseExit Check1", "PollingStopped"}},
+        SameCase{"WindowDestroyedByAHandler",
+                 {{0, "Command1"}, {150, "Check1"}, {350, "Command2"}},
+                 550,
+                 nullptr,
+                 "MouseOver Check1",
+                 [](Drive& d, std::u16string*) { d.desk.form.Destroy(); },
+                 {"PollingStarted", "MouseOver Command1", "MouseExit Command1", "MouseOver Check1",
+                  "MouseExit Check1", "PollingStopped"}},
+        SameCase{"StopFromPollingStartedRunsNoPass",
+                 {{0, "Command1"}},
+                 0,
+                 nullptr,
+                 "PollingStarted",
+                 [](Drive& d, std::u16string*) { d.Stop(); },
+                 {"PollingStarted", "PollingStopped"}},
+        SameCase{"StopFromMouseExitStillCompletesThePass",
+                 {{0, "Command1"}, {150, "Command2"}},
+                 0,
+                 nullptr,
+                 "MouseExit Command1",
+                 [](Drive& d, std::u16string*) { d.Stop(); },
+                 {"PollingStarted", "MouseOver Command1", "MouseExit Command1",
+                  "MouseOver Command2", "PollingStopped"}},
+        SameCase{"StopFromMouseOver",
+                 {{0, "Command1"}, {150, "Command2"}},
+                 0,
+                 nullptr,
+                 "MouseOver Command1",
+                 [](Drive& d, std::u16string*) { d.Stop(); },
+                 {"PollingStarted", "MouseOver Command1", "PollingStopped"}},
+        SameCase{"ARenamingListenerChangesTheLaterExit",
+                 {{0, "Command1"}, {150, "background"}},
+                 350,
+                 nullptr,
+                 "MouseOver Command1",
+                 [](Drive&, std::u16string* name) { *name = u"Renamed"; },
+                 {"PollingStarted", "MouseOver Command1", "MouseExit Renamed", "PollingStopped"}},
+        SameCase{"AThrowingListenerDisturbsNothing",
+                 {{0, "Command1"}, {150, "Command2"}, {250, "background"}},
+                 350,
+                 nullptr,
+                 "MouseOver Command1",
+                 &Throw,
+                 {"PollingStarted", "MouseOver Command1", "MouseExit Command1",
+                  "MouseOver Command2", "MouseExit Command2", "PollingStopped"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PassDriver, DestroyedByAHandlerRaisesNothingMoreAndStopsItsTimer)
+{
+    for (const std::string event : {"PollingStarted", "MouseExit Command1", "MouseOver Command2"}) {
+        Drive drive(Via::kPassDriver);
+        drive.desk.PointerAt(0, "Command1");
+        drive.desk.PointerAt(150, "Command2");
+        drive.desk.recorder.react = [&](const std::string& e, std::u16string*) {
+            if (e == event) drive.driver.reset();
+        };
+        drive.Run();
+        EXPECT_EQ(drive.desk.recorder.events.back(), event) << "destroyed on " << event;
+        EXPECT_EQ(drive.driver, nullptr);
+        EXPECT_LE(drive.ticks, 2) << "destroyed on " << event;
+    }
+}
+
+TEST(PassDriver, StoppedOutsideAPassRaisesPollingStoppedAtOnce)
+{
+    Desk desk;
+    detector::PassDriver driver(desk.system, desk.form, desk.recorder);
+    driver.Start();
+    EXPECT_TRUE(driver.Running());
+    driver.Stop();
+    EXPECT_FALSE(driver.Running());
+    EXPECT_EQ(driver.Pass(), detector::PassDriver::After::kStopped);
+    driver.Stop();
+    EXPECT_EQ(desk.recorder.events, (Events{"PollingStarted", "PollingStopped"}));
+}
+
+TEST(PassDriver, ARestartAnnouncesTheControlUnderThePointerAgain)
+{
+    Desk desk;
+    desk.PointerAt(0, "Command1");
+    detector::PassDriver driver(desk.system, desk.form, desk.recorder);
+    driver.Start();
+    EXPECT_EQ(driver.Pass(), detector::PassDriver::After::kRunning);
+    driver.Stop();
+    driver.Start();
+    EXPECT_EQ(driver.Pass(), detector::PassDriver::After::kRunning);
+    EXPECT_EQ(desk.recorder.events,
+              (Events{"PollingStarted", "MouseOver Command1", "PollingStopped", "PollingStarted",
+                      "MouseOver Command1"}));
+}
+
+// At rest, a tick costs what a pass of StartPolling's costs: one hit test.
+TEST(PassDriver, EachTickIsOneHitTest)
+{
+    Drive drive(Via::kPassDriver);
+    drive.desk.PointerAt(0, "Command1");
+    drive.StopAt(1050);
+    drive.Run();
+    EXPECT_EQ(drive.ticks, 10);
+    EXPECT_EQ(drive.desk.system.hitTests, 10);
+}
+
+}  // namespace
+}  // namespace mouseover

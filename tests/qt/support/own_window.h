@@ -1,0 +1,60 @@
+// A window of a test's own on the test's X server: built and shown on the GUI
+// thread, which then runs a plain event loop of its own, while a script on a
+// thread of its own moves the real pointer through XTest and waits for what
+// the window's listeners write down.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/x_client.h"
+
+namespace mouseover::qt_testing {
+
+// Events written on the GUI thread and read on the script's.
+class EventList {
+public:
+    void Add(std::string event);
+    std::vector<std::string> Get() const;
+    void Clear();
+    // Waits until the list is `expected`; false if the deadline passed first.
+    bool WaitFor(const std::vector<std::string>& expected) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+class OwnWindow {
+public:
+    using Build = std::function<QWidget*()>;
+    using Script = std::function<void(OwnWindow&)>;
+
+    // `build` makes the top-level window; the script starts once the window
+    // is on screen, and the window is destroyed after it unless it is gone.
+    static void Run(const Build& build, const Script& script);
+
+    // Everything below is for the script's thread.
+    XClient& user() { return *user_; }
+    void OnGui(const std::function<void()>& f);
+    // On the GUI thread only: the window, null once destroyed.
+    QWidget* window() const { return window_.data(); }
+
+    // Where the screen shows the window's descendant named `name`.
+    ScreenRect RectOf(const QString& name);
+    void MoveTo(const QString& name) { user_->MovePointer(RectOf(name).Centre()); }
+    // Beside the window, over no window of this program's.
+    void MoveAway() { user_->MovePointer({2, 2}); }
+
+private:
+    QPointer<QWidget> window_;
+    std::unique_ptr<XClient> user_;
+};
+
+}  // namespace mouseover::qt_testing

@@ -1,0 +1,295 @@
+// QtHoverWatcher on a window of the test's own, with the real pointer moved
+// through XTest: the events it signals, those StartPolling raises on the same
+// window for the same path, and handlers that stop it or destroy it or the
+// window.
+#include "mouseover/platform/qt/watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mouseover/detector/clsMouseOver.h"
+#include "mouseover/platform/qt/qt.h"
+#include "support/own_window.h"
+
+namespace mouseover::qt_testing {
+namespace {
+
+using platform::qt::QtHoverWatcher;
+using Events = std::vector<std::string>;
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+QWidget* BuildWindow()
+{
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("watched"));
+    window->setGeometry(100, 100, 360, 240);
+    Place(new QPushButton(QStringLiteral("One"), window), "button1", 10, 10, 140, 30);
+    Place(new QPushButton(QStringLiteral("Two"), window), "button2", 10, 50, 140, 30);
+    Place(new QLineEdit(QStringLiteral("text"), window), "edit1", 10, 90, 140, 30);
+    Place(new QLabel(QStringLiteral("a label"), window), "label1", 10, 130, 140, 30);
+    auto* group =
+        Place(new QGroupBox(QStringLiteral("Group"), window), "group1", 180, 10, 160, 150);
+    Place(new QCheckBox(QStringLiteral("Check"), group), "check1", 10, 30, 120, 30);
+    return window;
+}
+
+void Connect(QtHoverWatcher& watcher, EventList& events)
+{
+    QObject::connect(&watcher, &QtHoverWatcher::started, [&] { events.Add("started"); });
+    QObject::connect(&watcher, &QtHoverWatcher::entered,
+                     [&](const QString& name) { events.Add("entered " + name.toStdString()); });
+    QObject::connect(&watcher, &QtHoverWatcher::left,
+                     [&](const QString& name) { events.Add("left " + name.toStdString()); });
+    QObject::connect(&watcher, &QtHoverWatcher::stopped, [&] { events.Add("stopped"); });
+}
+
+// StartPolling's events, written as the watcher's are.
+class Listener final : public detector::clsMouseOverEvents {
+public:
+    explicit Listener(EventList& events) : events_(events) {}
+    void MouseOver(std::u16string& name) override
+    {
+        events_.Add("entered " + QString::fromStdU16String(name).toStdString());
+    }
+    void MouseExit(std::u16string& name) override
+    {
+        events_.Add("left " + QString::fromStdU16String(name).toStdString());
+    }
+    void PollingStarted() override { events_.Add("started"); }
+    void PollingStopped() override { events_.Add("stopped"); }
+
+private:
+    EventList& events_;
+};
+
+struct Step {
+    const char* place;  // "" for beside the window
+    Events adds;
+};
+
+const std::vector<Step> kPath = {
+    {"button1", {"entered button1"}},
+    {"label1", {"left button1"}},
+    {"edit1", {"entered edit1"}},
+    {"check1", {"left edit1", "entered check1"}},
+    {"group1", {"left check1", "entered group1"}},
+    {"", {"left group1"}},
+    {"button2", {"entered button2"}},
+};
+
+void Walk(OwnWindow& w, const EventList& events, Events& expected, const std::vector<Step>& path)
+{
+    for (const Step& step : path) {
+        if (*step.place == '\0') {
+            w.MoveAway();
+        } else if (std::string(step.place) == "group1") {
+            // The group's own area, clear of its check box.
+            const ScreenRect group = w.RectOf(QStringLiteral("group1"));
+            w.user().MovePointer({group.Centre().x, group.top + group.height - 20});
+        } else {
+            w.MoveTo(QString::fromLatin1(step.place));
+        }
+        expected.insert(expected.end(), step.adds.begin(), step.adds.end());
+        EXPECT_TRUE(events.WaitFor(expected))
+            << "over " << step.place << ": " << testing::PrintToString(events.Get());
+    }
+}
+
+// Long enough for several passes at 50 ms.
+void Rest()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+TEST(QtWatcher, SignalsWhatStartPollingRaisesForTheSamePath)
+{
+    EventList watched, polled;
+    OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
+        std::unique_ptr<QtHoverWatcher> watcher;
+        w.OnGui([&] {
+            watcher = std::make_unique<QtHoverWatcher>(*w.window());
+            Connect(*watcher, watched);
+            watcher->start(50);
+        });
+        Events expected{"started"};
+        Walk(w, watched, expected, kPath);
+        w.OnGui([&] { watcher->stop(); });
+        expected.push_back("stopped");
+        EXPECT_EQ(watched.Get(), expected);
+        w.OnGui([&] { watcher.reset(); });
+
+        w.MoveAway();
+        platform::qt::QtWindowSystem* system = nullptr;
+        std::unique_ptr<platform::qt::QtForm> form;
+        std::shared_ptr<detector::clsMouseOver> detector;
+        Listener listener(polled);
+        w.OnGui([&] {
+            system = new platform::qt::QtWindowSystem;
+            form = std::make_unique<platform::qt::QtForm>(*w.window());
+            detector = detector::clsMouseOver::Create(*system);
+            detector->Connect(&listener);
+            // A timer, not a posted event: the pump must still see posted ones.
+            QTimer::singleShot(1, [&] { detector->StartPolling(*form, 50); });
+        });
+        Events fromPolling{"started"};
+        Walk(w, polled, fromPolling, kPath);
+        w.OnGui([&] { detector->StopTimer(); });
+        fromPolling.push_back("stopped");
+        EXPECT_TRUE(polled.WaitFor(fromPolling));
+        w.OnGui([&] {
+            detector.reset();
+            form.reset();
+            delete system;
+        });
+    });
+    EXPECT_EQ(polled.Get(), watched.Get());
+}
+
+TEST(QtWatcher, StoppedFromAHandlerEndsThePassAndSignalsNothingMore)
+{
+    EventList events;
+    OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
+        std::unique_ptr<QtHoverWatcher> watcher;
+        bool active = true;
+        w.OnGui([&] {
+            watcher = std::make_unique<QtHoverWatcher>(*w.window());
+            Connect(*watcher, events);
+            QObject::connect(watcher.get(), &QtHoverWatcher::left, [&] { watcher->stop(); });
+            watcher->start(50);
+        });
+        Events expected{"started"};
+        Walk(w, events, expected, {{"button1", {"entered button1"}}});
+        w.MoveTo(QStringLiteral("button2"));
+        // The pass that left button1 still announces button2, as StartPolling's does.
+        expected.insert(expected.end(), {"left button1", "entered button2", "stopped"});
+        EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
+        w.MoveTo(QStringLiteral("edit1"));
+        Rest();
+        EXPECT_EQ(events.Get(), expected);
+        w.OnGui([&] {
+            active = watcher->isActive();
+            watcher.reset();
+        });
+        EXPECT_FALSE(active);
+    });
+}
+
+TEST(QtWatcher, DestroyedFromAHandlerSignalsNothingMore)
+{
+    EventList events;
+    OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
+        QtHoverWatcher* watcher = nullptr;
+        w.OnGui([&] {
+            watcher = new QtHoverWatcher(*w.window());
+            Connect(*watcher, events);
+            QObject::connect(watcher, &QtHoverWatcher::left, [&] { delete watcher; });
+            watcher->start(50);
+        });
+        Events expected{"started"};
+        Walk(w, events, expected, {{"button1", {"entered button1"}}});
+        w.MoveTo(QStringLiteral("button2"));
+        expected.push_back("left button1");
+        EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
+        w.MoveTo(QStringLiteral("edit1"));
+        Rest();
+        EXPECT_EQ(events.Get(), expected);
+    });
+}
+
+TEST(QtWatcher, TheWindowDestroyedWhileWatchedReportsNoControl)
+{
+    EventList events;
+    OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
+        std::unique_ptr<QtHoverWatcher> watcher;
+        w.OnGui([&] {
+            watcher = std::make_unique<QtHoverWatcher>(*w.window());
+            Connect(*watcher, events);
+            watcher->start(50);
+        });
+        Events expected{"started"};
+        Walk(w, events, expected, {{"button1", {"entered button1"}}});
+        w.OnGui([&] { delete w.window(); });
+        // The next pass finds the root window where button1 was.
+        expected.push_back("left button1");
+        EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
+        w.user().MovePointer({150, 180});
+        Rest();
+        EXPECT_EQ(events.Get(), expected);
+        bool active = false;
+        w.OnGui([&] {
+            active = watcher->isActive();
+            watcher->stop();
+        });
+        EXPECT_TRUE(active) << "it goes on until stopped";
+        expected.push_back("stopped");
+        EXPECT_EQ(events.Get(), expected);
+        w.OnGui([&] { watcher.reset(); });
+    });
+}
+
+TEST(QtWatcher, TheWindowDestroyedFromAHandlerTakesItsChildWatcherQuietly)
+{
+    EventList events;
+    OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
+        const ScreenRect button1 = w.RectOf(QStringLiteral("button1"));
+        w.OnGui([&] {
+            auto* watcher = new QtHoverWatcher(*w.window(), w.window());
+            Connect(*watcher, events);
+            QObject::connect(watcher, &QtHoverWatcher::entered, [&](const QString& name) {
+                if (name == QStringLiteral("button2")) delete w.window();
+            });
+            watcher->start(50);
+        });
+        Events expected{"started"};
+        Walk(w, events, expected,
+             {{"button1", {"entered button1"}}, {"button2", {"left button1", "entered button2"}}});
+        w.user().MovePointer(button1.Centre());
+        Rest();
+        EXPECT_EQ(events.Get(), expected);
+        bool gone = false;
+        w.OnGui([&] { gone = w.window() == nullptr; });
+        EXPECT_TRUE(gone);
+    });
+}
+
+TEST(QtWatcher, StartedAgainAnnouncesTheControlUnderThePointerAgain)
+{
+    EventList events;
+    OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
+        std::unique_ptr<QtHoverWatcher> watcher;
+        w.OnGui([&] {
+            watcher = std::make_unique<QtHoverWatcher>(*w.window());
+            Connect(*watcher, events);
+            watcher->start(50);
+        });
+        Events expected{"started"};
+        Walk(w, events, expected, {{"edit1", {"entered edit1"}}});
+        w.OnGui([&] {
+            watcher->stop();
+            watcher->start(50);
+        });
+        expected.insert(expected.end(), {"stopped", "started", "entered edit1"});
+        EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
+        w.OnGui([&] { watcher.reset(); });
+    });
+}
+
+}  // namespace
+}  // namespace mouseover::qt_testing

@@ -1,0 +1,256 @@
+// Win32HoverWatcher on a window of the test's own, with the pointer moved
+// (under Wine, the X pointer) along a timeline run from the thread's message
+// loop: the events it calls back, those StartPolling raises on the same
+// window for the same timeline, and callbacks that stop or destroy it, and
+// the window destroyed while watched. Needs a display (Wine on Xvfb).
+#include "mouseover/platform/win32/watcher.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mouseover/detector/clsMouseOver.h"
+#include "support/narrow.h"
+
+namespace mouseover {
+namespace {
+
+using platform::win32::Win32HoverWatcher;
+using testing_support::Narrow;
+using Events = std::vector<std::string>;
+
+enum Id { kButton1 = 101, kButton2, kEdit, kGroup, kCheck, kLabel };
+
+const std::map<int, std::u16string> kNames = {{kButton1, u"button1"},
+                                              {kButton2, u"button2"},
+                                              {kEdit, u"edit1"},
+                                              {kGroup, u"group1"},
+                                              {kCheck, u"check1"}};
+
+HWND Place(HWND parent, const wchar_t* kind, int id, DWORD style, int x, int y, int w, int h)
+{
+    return CreateWindowExW(0, kind, L"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+}
+
+// A window of plain controls; the check box is a child of the group box.
+HWND BuildWindow()
+{
+    HWND window =
+        CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"watched", WS_POPUP | WS_VISIBLE | WS_BORDER,
+                        100, 100, 360, 240, nullptr, nullptr, nullptr, nullptr);
+    Place(window, L"BUTTON", kButton1, BS_PUSHBUTTON, 10, 10, 140, 30);
+    Place(window, L"BUTTON", kButton2, BS_PUSHBUTTON, 10, 50, 140, 30);
+    Place(window, L"EDIT", kEdit, WS_BORDER, 10, 90, 140, 30);
+    Place(window, L"STATIC", kLabel, 0, 10, 130, 140, 30);
+    HWND group = Place(window, L"BUTTON", kGroup, BS_GROUPBOX, 180, 10, 160, 150);
+    Place(group, L"BUTTON", kCheck, BS_AUTOCHECKBOX, 10, 30, 120, 30);
+    UpdateWindow(window);
+    return window;
+}
+
+POINT CentreOf(HWND window, int id)
+{
+    HWND control = GetDlgItem(window, id);
+    if (control == nullptr) control = GetDlgItem(GetDlgItem(window, kGroup), id);
+    RECT r;
+    GetWindowRect(control, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Steps run one every 300 ms (several passes at 50 ms) from thread timers,
+// which StartPolling's pump and a plain message loop both dispatch.
+struct Timeline {
+    std::vector<std::function<void()>> steps;
+    std::size_t next = 0;
+    bool done() const { return next >= steps.size(); }
+};
+Timeline* running = nullptr;
+
+void CALLBACK Step(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (running == nullptr || running->done()) {
+        KillTimer(nullptr, id);
+        return;
+    }
+    running->steps[running->next++]();
+}
+
+void Play(Timeline& timeline, const std::function<void()>& loop)
+{
+    running = &timeline;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 300, &Step);
+    loop();
+    KillTimer(nullptr, timer);
+    running = nullptr;
+}
+
+// Dispatches messages until the timeline has run out, or ten seconds.
+void MessageLoop(const Timeline& timeline)
+{
+    const DWORD end = GetTickCount() + 10000;
+    while (!timeline.done() && GetTickCount() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+}
+
+void Record(Win32HoverWatcher& watcher, Events& events)
+{
+    watcher.OnStarted([&] { events.push_back("started"); });
+    watcher.OnEntered(
+        [&](const std::u16string& name) { events.push_back("entered " + Narrow(name)); });
+    watcher.OnLeft([&](const std::u16string& name) { events.push_back("left " + Narrow(name)); });
+    watcher.OnStopped([&] { events.push_back("stopped"); });
+}
+
+class Listener final : public detector::clsMouseOverEvents {
+public:
+    explicit Listener(Events& events) : events_(events) {}
+    void MouseOver(std::u16string& name) override { events_.push_back("entered " + Narrow(name)); }
+    void MouseExit(std::u16string& name) override { events_.push_back("left " + Narrow(name)); }
+    void PollingStarted() override { events_.push_back("started"); }
+    void PollingStopped() override { events_.push_back("stopped"); }
+
+private:
+    Events& events_;
+};
+
+class Win32Watcher : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = BuildWindow();
+        ASSERT_NE(window, nullptr);
+        SetCursorPos(2, 2);
+    }
+    void TearDown() override
+    {
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+    std::function<void()> MoveTo(int id)
+    {
+        return [this, id] {
+            const POINT p = CentreOf(window, id);
+            SetCursorPos(p.x, p.y);
+        };
+    }
+    std::function<void()> MoveToPoint(POINT p)
+    {
+        return [p] { SetCursorPos(p.x, p.y); };
+    }
+
+    HWND window = nullptr;
+};
+
+TEST_F(Win32Watcher, CallsBackWhatStartPollingRaisesForTheSamePath)
+{
+    RECT group;
+    GetWindowRect(GetDlgItem(window, kGroup), &group);
+    const POINT groupOwn{(group.left + group.right) / 2, group.bottom - 20};
+    // A group box answers the hit test as transparent: its own area is the window's.
+    const Events expected{"started",       "entered button1", "left button1",
+                          "entered edit1", "left edit1",      "entered check1",
+                          "left check1",   "entered button2", "stopped"};
+
+    Events watched;
+    {
+        Win32HoverWatcher watcher(window, kNames);
+        Record(watcher, watched);
+        Timeline timeline{{MoveTo(kButton1), MoveTo(kLabel), MoveTo(kEdit), MoveTo(kCheck),
+                           MoveToPoint(groupOwn), MoveToPoint({2, 2}), MoveTo(kButton2),
+                           [&] { watcher.Stop(); }}};
+        ASSERT_TRUE(watcher.Start(50));
+        Play(timeline, [&] { MessageLoop(timeline); });
+    }
+    EXPECT_EQ(watched, expected);
+
+    SetCursorPos(2, 2);
+    Events polled;
+    platform::win32::Win32WindowSystem system;
+    platform::win32::Win32Form form(window, kNames);
+    const auto detector = detector::clsMouseOver::Create(system);
+    Listener listener(polled);
+    detector->Connect(&listener);
+    Timeline timeline{{MoveTo(kButton1), MoveTo(kLabel), MoveTo(kEdit), MoveTo(kCheck),
+                       MoveToPoint(groupOwn), MoveToPoint({2, 2}), MoveTo(kButton2),
+                       [&] { detector->StopTimer(); }}};
+    Play(timeline, [&] { detector->StartPolling(form, 50); });
+    EXPECT_EQ(polled, expected);
+}
+
+TEST_F(Win32Watcher, StoppedFromACallbackEndsThePassAndCallsNothingMore)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    watcher.OnLeft([&](const std::u16string& name) {
+        events.push_back("left " + Narrow(name));
+        watcher.Stop();
+    });
+    Timeline timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}};
+    ASSERT_TRUE(watcher.Start(50));
+    Play(timeline, [&] { MessageLoop(timeline); });
+    EXPECT_EQ(events,
+              (Events{"started", "entered button1", "left button1", "entered button2", "stopped"}));
+    EXPECT_FALSE(watcher.Active());
+}
+
+TEST_F(Win32Watcher, DestroyedFromACallbackCallsNothingMore)
+{
+    Events events;
+    auto watcher = std::make_unique<Win32HoverWatcher>(window, kNames);
+    Record(*watcher, events);
+    watcher->OnLeft([&](const std::u16string& name) {
+        events.push_back("left " + Narrow(name));
+        watcher.reset();
+    });
+    Timeline timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}};
+    ASSERT_TRUE(watcher->Start(50));
+    Play(timeline, [&] { MessageLoop(timeline); });
+    EXPECT_EQ(events, (Events{"started", "entered button1", "left button1"}));
+    EXPECT_EQ(watcher, nullptr);
+}
+
+TEST_F(Win32Watcher, TheWindowDestroyedWhileWatchedReportsNoControl)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    Timeline timeline{
+        {MoveTo(kButton1), [this] { DestroyWindow(window); }, MoveToPoint({150, 180}), [] {}}};
+    ASSERT_TRUE(watcher.Start(50));
+    Play(timeline, [&] { MessageLoop(timeline); });
+    EXPECT_EQ(events, (Events{"started", "entered button1", "left button1"}));
+    EXPECT_TRUE(watcher.Active()) << "it goes on until stopped";
+    watcher.Stop();
+    EXPECT_EQ(events.back(), "stopped");
+}
+
+TEST_F(Win32Watcher, TheWindowDestroyedFromACallbackReportsNoControlAfter)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    watcher.OnEntered([&](const std::u16string& name) {
+        events.push_back("entered " + Narrow(name));
+        if (name == u"button2") DestroyWindow(window);
+    });
+    Timeline timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveToPoint({150, 180}), [] {}}};
+    ASSERT_TRUE(watcher.Start(50));
+    Play(timeline, [&] { MessageLoop(timeline); });
+    // The next pass finds what lay under the window.
+    EXPECT_EQ(events, (Events{"started", "entered button1", "left button1", "entered button2",
+                              "left button2"}));
+    watcher.Stop();
+    EXPECT_EQ(events.back(), "stopped");
+}
+
+}  // namespace
+}  // namespace mouseover
