@@ -14,8 +14,8 @@
 #include "mouseover/detector/clsMouseOver.h"
 #include "mouseover/platform/qt/qt.h"
 #include "mouseover/platform/qt/watcher.h"
-#include "support/private_xvfb.h"
-#include "support/x_client.h"
+#include "x11/private_xvfb.h"
+#include "x11/x_client.h"
 
 namespace mouseover {
 namespace {
@@ -23,7 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 QWidget* window = nullptr;
-qt_testing::XClient* user = nullptr;
+x11_testing::XClient* user = nullptr;
 
 double ProcessCpuSeconds()
 {
@@ -92,10 +92,10 @@ BENCHMARK(BM_CpuAtRest)->Iterations(1)->Unit(benchmark::kSecond);
 
 int Run(int argc, char** argv)
 {
-    qt_testing::XClient::InitThreads();
-    const qt_testing::PrivateDisplay display;
+    x11_testing::XClient::InitThreads();
+    const x11_testing::PrivateDisplay display;
     QApplication application(argc, argv);
-    qt_testing::XClient client;
+    x11_testing::XClient client;
     user = &client;
     QWidget watched;
     watched.setGeometry(100, 100, 300, 200);

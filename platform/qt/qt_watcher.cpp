@@ -1,6 +1,6 @@
 #include <QTimer>
 
-#include "mouseover/detector/PassDriver.h"
+#include "mouseover/detector/pass_driver.h"
 #include "mouseover/platform/qt/qt.h"
 #include "mouseover/platform/qt/watcher.h"
 

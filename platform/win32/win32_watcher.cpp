@@ -1,4 +1,4 @@
-#include "mouseover/detector/PassDriver.h"
+#include "mouseover/detector/pass_driver.h"
 #include "mouseover/platform/win32/watcher.h"
 
 namespace mouseover::platform::win32 {

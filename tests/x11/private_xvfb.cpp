@@ -122,7 +122,7 @@ void PrivateXvfb::StartWindowManager()
     }
     XClient client(display_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!client.WindowManagerRunning()) {
+    while (!client.WindowManagerRunning() || !client.WindowManagerManagesNewWindows()) {
         if (waitpid(windowManager_, nullptr, WNOHANG) == windowManager_) {
             windowManager_ = -1;
             throw std::runtime_error("openbox did not start (is it installed? scripts/setup.sh)");

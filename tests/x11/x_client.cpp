@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -215,6 +216,22 @@ void XClient::SetRootResources(std::string_view resources)
 bool XClient::WindowManagerRunning()
 {
     return Property(DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK").has_value();
+}
+
+bool XClient::WindowManagerManagesNewWindows()
+{
+    const Window probe =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(display_, probe);
+    XSync(display_, False);
+    bool managed = false;
+    for (int i = 0; i < 25 && !managed; ++i) {
+        managed = Property(probe, "WM_STATE").has_value();
+        if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    return managed;
 }
 
 ScreenRect XClient::RectOf(XWindow window)

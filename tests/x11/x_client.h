@@ -76,6 +76,10 @@ public:
     void SetRootResources(std::string_view resources);
     // True once a window manager has announced itself on the root window.
     bool WindowManagerRunning();
+    // True once a window manager takes a new window of this client's into its
+    // care: one that has announced itself may still be starting, and let a
+    // window map unmanaged for good.
+    bool WindowManagerManagesNewWindows();
 
     // The screen's pixels, to see a program draw without asking it.
     std::vector<unsigned long> Pixels(ScreenRect rect);

@@ -1,5 +1,7 @@
 #include "support/gui_session.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMetaObject>
 #include <QTimer>
@@ -138,7 +140,11 @@ private:
                 [&] { found = TheRuntime().windowSystem().WindowFromPoint(centre.x, centre.y); });
             return found == command1;
         });
-        if (shown) script_(session_);
+        if (shown) {
+            script_(session_);
+        } else {
+            ADD_FAILURE() << "the window did not come on screen: the script did not run";
+        }
         if (!session_.closeRequested_) session_.Close();
     }
 

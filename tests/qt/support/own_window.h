@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "support/x_client.h"
+#include "x11/x_client.h"
 
 namespace mouseover::qt_testing {
+
+using x11_testing::ScreenPoint;
+using x11_testing::ScreenRect;
+using x11_testing::XClient;
 
 // Events written on the GUI thread and read on the script's.
 class EventList {

@@ -1,7 +1,7 @@
 // The same pointer paths, faults and handlers, once through StartPolling's
 // blocking loop and once through a PassDriver ticked by a timer on the
 // scripted event loop: both must raise the very events listed.
-#include "mouseover/detector/PassDriver.h"
+#include "mouseover/detector/pass_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mouseover/detector/PassDriver.h"
+#include "mouseover/detector/pass_driver.h"
 
 namespace mouseover::detector {
 
