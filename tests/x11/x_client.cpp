@@ -12,10 +12,31 @@
 
 namespace mouseover::x11_testing {
 
+namespace {
+
+XErrorHandler xlibHandler = nullptr;
+
+// Other clients' windows come and go while this one walks the tree (a window
+// manager's frame, say, going after its client): a window gone by the time
+// it is asked about fails that call alone, which says so, rather than ending
+// the process as Xlib's own handler does.
+int IgnoreWindowsGone(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow) return 0;
+    return xlibHandler != nullptr ? xlibHandler(display, error) : 0;
+}
+
+}  // namespace
+
 XClient::XClient(const std::string& display, Pace pace)
     : display_(XOpenDisplay(display.empty() ? nullptr : display.c_str())), pace_(pace)
 {
     if (display_ == nullptr) throw std::runtime_error("cannot open X display " + display);
+    static const bool handled = [] {
+        xlibHandler = XSetErrorHandler(&IgnoreWindowsGone);
+        return true;
+    }();
+    (void)handled;
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
         XCloseDisplay(display_);
