@@ -16,6 +16,11 @@ desktop_stop() {
         wineserver -k </dev/null >/dev/null 2>&1 || true
         # The server writes the registry back as it ends; let it finish first.
         timeout 60 wineserver -w </dev/null >/dev/null 2>&1 || true
+        # Debian's Wine names, in the prefix, the folder of the temporary
+        # folder's where its server kept its socket, and leaves that behind.
+        local server
+        server=$(cat "$desktop_prefix/wineserver" 2>/dev/null || true)
+        [[ ! $server =~ ^wine-[A-Za-z0-9]+$ ]] || rm -rf "${TMPDIR:-/tmp}/$server"
         rm -rf "$desktop_prefix"
         desktop_prefix=
     fi
@@ -86,9 +91,6 @@ wine_prefix_start() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
     desktop_prefix=$(mktemp -d "${TMPDIR:-/tmp}/mouseover-wine.XXXXXX")
     export WINEPREFIX=$desktop_prefix
-    # The server's socket folder, which it leaves behind, goes with the desktop.
-    mkdir -p "$desktop_home/tmp"
-    export TMPDIR=$desktop_home/tmp
     # One wineserver for every program that follows, so that only the first
     # boot, which takes a while in a new prefix, pays for Wine's services.
     wineserver --persistent </dev/null >/dev/null 2>&1 || true

@@ -120,6 +120,12 @@ void Throw(Drive&, std::u16string*)
     throw std::runtime_error("listener failed");
 }
 
+// Named, not written in the table: clang-format 14 and 19 lay it out apart there.
+void AddControlNamedNone(Drive& d)
+{
+    d.desk.form.AddControl(u"None", {200, 40, 100, 30});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     PassDriver, BothDrivers,
     ::testing::Values(
@@ -180,9 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"AControlNamedNoneIsNeverAnnounced",
                  {{0, "Command1"}, {150, "None"}},
                  550,
-                 [](Drive& d) {
-                     d.desk.form.AddControl(u"None", {200, 40, 100, 30});
-                 },
+                 AddControlNamedNone,
                  "",
                  nullptr,
                  {"PollingStarted", "MouseOver Command1", "MouseExit Command1", "PollingStopped"}},
