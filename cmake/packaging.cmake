@@ -27,6 +27,21 @@ if(WIN32)
   set(CPACK_ARCHIVE_DEVELOPMENT_FILE_NAME mouseover-dev-${CPACK_PACKAGE_VERSION}-${_arch})
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
     COMPONENT Program)
+  # The repository's toolchain files are not in the zip: one of its own lets
+  # a program build against the unpacked folder alone.
+  set(_toolchain_dir ${CMAKE_INSTALL_LIBDIR}/cmake/MouseOver)
+  set(MOUSEOVER_TOOLCHAIN_PATH ${_toolchain_dir}/mingw-toolchain.cmake)
+  file(RELATIVE_PATH MOUSEOVER_TOOLCHAIN_ROOT ${CMAKE_INSTALL_PREFIX}/${_toolchain_dir} ${CMAKE_INSTALL_PREFIX})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(MOUSEOVER_WINDOWS_BITS 64-bit)
+    set(MOUSEOVER_MINGW_PACKAGE x86-64)
+  else()
+    set(MOUSEOVER_WINDOWS_BITS 32-bit)
+    set(MOUSEOVER_MINGW_PACKAGE i686)
+  endif()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/mingw-toolchain.cmake.in ${PROJECT_BINARY_DIR}/mingw-toolchain.cmake @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/mingw-toolchain.cmake DESTINATION ${_toolchain_dir}
+    COMPONENT Development)
 else()
   set(CPACK_GENERATOR DEB)
   # Each package's description starts with a synopsis of its own, which CPack
@@ -52,7 +67,7 @@ line each time the pointer enters or leaves one of its controls.")
 The hover detector clsMouseOver tells a program when the pointer enters and
 leaves each control of a window, by polling the window system. This package
 holds its headers, static libraries, CMake package (with the Qt 6 backend as
-a component) and pkg-config file.")
+a component) and pkg-config files.")
 
   # What Debian asks of every package: a copyright file, the licence in
   # Debian's own format, and a changelog.

@@ -2,8 +2,9 @@
 # libraries) and a shared build of the same sources into scratch prefixes,
 # checks that the headers installed are the public ones alone, then builds
 # against each: a consumer project, the examples of the backend, and,
-# from the static libraries, a shared library of the consumer's own and a
-# program made with nothing but pkg-config's flags. Runs what needs no display;
+# from the static libraries, a shared library of the consumer's own and
+# programs made with nothing but pkg-config's flags (the detector's, and the
+# Qt example with the Qt backend's). Runs what needs no display;
 # the examples run in the backend's own tests, from WORK_DIR/VARIANT/examples.
 #
 # cmake -DSOURCE_DIR= -DBUILD_DIR= -DWORK_DIR= -DGENERATOR= -DBACKEND= -DCXX= -P check.cmake
@@ -120,6 +121,26 @@ endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 run(c++ -std=c++20 -o ${WORK_DIR}/pkgconfig ${SOURCE_DIR}/tests/consumer/pkgconfig.cpp ${flags})
 run(${WORK_DIR}/pkgconfig)
+
+# Each backend's pkg-config file comes with that backend alone; the Qt
+# backend's flags alone build its example (linked only: it needs a display).
+foreach(other qt win32)
+  if(NOT other STREQUAL BACKEND)
+    file(GLOB stray ${prefix}/lib*/pkgconfig/mouseover-${other}.pc ${prefix}/lib*/*/pkgconfig/mouseover-${other}.pc)
+    if(stray)
+      message(FATAL_ERROR "a build with the ${BACKEND} backend installed ${stray}")
+    endif()
+  endif()
+endforeach()
+if(BACKEND STREQUAL "qt")
+  execute_process(COMMAND pkg-config --cflags --libs mouseover-qt RESULT_VARIABLE result
+    OUTPUT_VARIABLE flags ERROR_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "pkg-config does not know the Qt backend: ${flags}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run(c++ -std=c++20 -o ${WORK_DIR}/pkgconfig-qt ${SOURCE_DIR}/examples/qt/main.cpp ${flags})
+endif()
 
 # The shared build's program starts from its prefix: with no display it says
 # so in one line, rather than the loader failing to find its libraries.
