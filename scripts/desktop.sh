@@ -91,6 +91,9 @@ wine_prefix_start() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
     desktop_prefix=$(mktemp -d "${TMPDIR:-/tmp}/mouseover-wine.XXXXXX")
     export WINEPREFIX=$desktop_prefix
+    # Debian 13's Wine aborts as it starts whenever TMPDIR is set ("free():
+    # invalid pointer"): Wine, and what starts it from here on, run without.
+    unset TMPDIR
     # One wineserver for every program that follows, so that only the first
     # boot, which takes a while in a new prefix, pays for Wine's services.
     wineserver --persistent </dev/null >/dev/null 2>&1 || true
