@@ -183,32 +183,13 @@ TEST(QtForms, EachPartReportsItsControlThroughTheWatcher)
         w.MoveAway();
         w.OnGui([&] {
             watcher = std::make_unique<platform::qt::QtHoverWatcher>(*w.window());
-            QObject::connect(watcher.get(), &platform::qt::QtHoverWatcher::entered,
-                             [&](const QString& n) { events.Add("entered " + n.toStdString()); });
-            QObject::connect(watcher.get(), &platform::qt::QtHoverWatcher::left,
-                             [&](const QString& n) { events.Add("left " + n.toStdString()); });
+            Connect(*watcher, events);
             watcher->start(50);
         });
         Visit(w, events);
         w.OnGui([&] { watcher.reset(); });
     });
 }
-
-class Listener final : public detector::clsMouseOverEvents {
-public:
-    explicit Listener(EventList& events) : events_(events) {}
-    void MouseOver(std::u16string& name) override
-    {
-        events_.Add("entered " + QString::fromStdU16String(name).toStdString());
-    }
-    void MouseExit(std::u16string& name) override
-    {
-        events_.Add("left " + QString::fromStdU16String(name).toStdString());
-    }
-
-private:
-    EventList& events_;
-};
 
 TEST(QtForms, EachPartReportsItsControlThroughStartPolling)
 {
@@ -227,6 +208,7 @@ TEST(QtForms, EachPartReportsItsControlThroughStartPolling)
             // A timer, not a posted event: the pump must still see posted ones.
             QTimer::singleShot(1, [&] { detector->StartPolling(*form, 50); });
         });
+        ASSERT_TRUE(events.WaitFor({"started"}));
         Visit(w, events);
         w.OnGui([&] { detector->StopTimer(); });
         // StartPolling returns after its wait; then nothing of it is left.

@@ -50,35 +50,6 @@ QWidget* BuildWindow()
     return window;
 }
 
-void Connect(QtHoverWatcher& watcher, EventList& events)
-{
-    QObject::connect(&watcher, &QtHoverWatcher::started, [&] { events.Add("started"); });
-    QObject::connect(&watcher, &QtHoverWatcher::entered,
-                     [&](const QString& name) { events.Add("entered " + name.toStdString()); });
-    QObject::connect(&watcher, &QtHoverWatcher::left,
-                     [&](const QString& name) { events.Add("left " + name.toStdString()); });
-    QObject::connect(&watcher, &QtHoverWatcher::stopped, [&] { events.Add("stopped"); });
-}
-
-// StartPolling's events, written as the watcher's are.
-class Listener final : public detector::clsMouseOverEvents {
-public:
-    explicit Listener(EventList& events) : events_(events) {}
-    void MouseOver(std::u16string& name) override
-    {
-        events_.Add("entered " + QString::fromStdU16String(name).toStdString());
-    }
-    void MouseExit(std::u16string& name) override
-    {
-        events_.Add("left " + QString::fromStdU16String(name).toStdString());
-    }
-    void PollingStarted() override { events_.Add("started"); }
-    void PollingStopped() override { events_.Add("stopped"); }
-
-private:
-    EventList& events_;
-};
-
 struct Step {
     const char* place;  // "" for beside the window
     Events adds;

@@ -13,6 +13,27 @@
 
 namespace mouseover::qt_testing {
 
+void Connect(platform::qt::QtHoverWatcher& watcher, EventList& events)
+{
+    using platform::qt::QtHoverWatcher;
+    QObject::connect(&watcher, &QtHoverWatcher::started, [&] { events.Add("started"); });
+    QObject::connect(&watcher, &QtHoverWatcher::entered,
+                     [&](const QString& name) { events.Add("entered " + name.toStdString()); });
+    QObject::connect(&watcher, &QtHoverWatcher::left,
+                     [&](const QString& name) { events.Add("left " + name.toStdString()); });
+    QObject::connect(&watcher, &QtHoverWatcher::stopped, [&] { events.Add("stopped"); });
+}
+
+void Listener::MouseOver(std::u16string& name)
+{
+    events_.Add("entered " + QString::fromStdU16String(name).toStdString());
+}
+
+void Listener::MouseExit(std::u16string& name)
+{
+    events_.Add("left " + QString::fromStdU16String(name).toStdString());
+}
+
 void EventList::Add(std::string event)
 {
     const std::lock_guard lock(mutex_);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "mouseover/detector/clsMouseOver.h"
+#include "mouseover/platform/qt/watcher.h"
 #include "x11/x_client.h"
 
 namespace mouseover::qt_testing {
@@ -33,6 +35,22 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
+};
+
+// A watcher's signals, and StartPolling's events through Listener, written
+// down alike: "started", "entered NAME", "left NAME", "stopped".
+void Connect(platform::qt::QtHoverWatcher& watcher, EventList& events);
+
+class Listener final : public detector::clsMouseOverEvents {
+public:
+    explicit Listener(EventList& events) : events_(events) {}
+    void MouseOver(std::u16string& name) override;
+    void MouseExit(std::u16string& name) override;
+    void PollingStarted() override { events_.Add("started"); }
+    void PollingStopped() override { events_.Add("stopped"); }
+
+private:
+    EventList& events_;
 };
 
 class OwnWindow {
