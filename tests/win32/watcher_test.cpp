@@ -1,11 +1,14 @@
 // Win32HoverWatcher on a window of the test's own, with the pointer moved
 // (under Wine, the X pointer) along a timeline run from the thread's message
 // loop: the events it calls back, those StartPolling raises on the same
-// window for the same timeline, and callbacks that stop or destroy it, and
-// the window destroyed while watched. Needs a display (Wine on Xvfb).
+// window for the same timeline, and callbacks that stop or destroy it, the
+// window destroyed while watched, and a modal common dialog watched from its
+// hook. Needs a display (Wine on Xvfb).
 #include "mouseover/platform/win32/watcher.h"
 
 #include <windows.h>
+
+#include <commdlg.h>
 
 #include <gtest/gtest.h>
 
@@ -24,13 +27,13 @@ using platform::win32::Win32HoverWatcher;
 using testing_support::Narrow;
 using Events = std::vector<std::string>;
 
-enum Id { kButton1 = 101, kButton2, kEdit, kGroup, kCheck, kLabel };
+enum Id { kButton1 = 101, kButton2, kEdit, kGroup, kCheck, kLabel, kDisabled, kCombo };
 
-const std::map<int, std::u16string> kNames = {{kButton1, u"button1"},
-                                              {kButton2, u"button2"},
-                                              {kEdit, u"edit1"},
-                                              {kGroup, u"group1"},
-                                              {kCheck, u"check1"}};
+// The label and the disabled button are named too: they must still never be
+// reported.
+const std::map<int, std::u16string> kNames = {
+    {kButton1, u"button1"}, {kButton2, u"button2"}, {kEdit, u"edit1"},         {kGroup, u"group1"},
+    {kCheck, u"check1"},    {kLabel, u"label1"},    {kDisabled, u"disabled1"}, {kCombo, u"combo1"}};
 
 HWND Place(HWND parent, const wchar_t* kind, int id, DWORD style, int x, int y, int w, int h)
 {
@@ -50,6 +53,8 @@ HWND BuildWindow()
     Place(window, L"STATIC", kLabel, 0, 10, 130, 140, 30);
     HWND group = Place(window, L"BUTTON", kGroup, BS_GROUPBOX, 180, 10, 160, 150);
     Place(group, L"BUTTON", kCheck, BS_AUTOCHECKBOX, 10, 30, 120, 30);
+    Place(window, L"BUTTON", kDisabled, BS_PUSHBUTTON | WS_DISABLED, 10, 170, 140, 30);
+    Place(window, L"COMBOBOX", kCombo, CBS_DROPDOWN, 180, 170, 160, 200);
     UpdateWindow(window);
     return window;
 }
@@ -153,19 +158,29 @@ TEST_F(Win32Watcher, CallsBackWhatStartPollingRaisesForTheSamePath)
 {
     RECT group;
     GetWindowRect(GetDlgItem(window, kGroup), &group);
-    const POINT groupOwn{(group.left + group.right) / 2, group.bottom - 20};
-    // A group box answers the hit test as transparent: its own area is the window's.
-    const Events expected{"started",       "entered button1", "left button1",
-                          "entered edit1", "left edit1",      "entered check1",
-                          "left check1",   "entered button2", "stopped"};
+    RECT combo;
+    GetWindowRect(GetDlgItem(window, kCombo), &combo);
+    const int comboMiddle = (combo.top + combo.bottom) / 2;
+    // Static controls and group boxes answer the hit test as transparent, and
+    // it skips disabled windows: over each of them is over the window. A
+    // combo box's edit is a child window of its own, which no id names.
+    const auto path = [&](std::function<void()> stop) {
+        return Timeline{{MoveTo(kButton1), MoveTo(kLabel), MoveTo(kEdit), MoveTo(kDisabled),
+                         MoveTo(kCheck),
+                         MoveToPoint({(group.left + group.right) / 2, group.bottom - 20}),
+                         MoveToPoint({combo.left + 20, comboMiddle}),
+                         MoveToPoint({combo.right - 6, comboMiddle}), MoveToPoint({2, 2}),
+                         MoveTo(kButton2), std::move(stop)}};
+    };
+    const Events expected{"started",     "entered button1", "left button1", "entered edit1",
+                          "left edit1",  "entered check1",  "left check1",  "entered combo1",
+                          "left combo1", "entered button2", "stopped"};
 
     Events watched;
     {
         Win32HoverWatcher watcher(window, kNames);
         Record(watcher, watched);
-        Timeline timeline{{MoveTo(kButton1), MoveTo(kLabel), MoveTo(kEdit), MoveTo(kCheck),
-                           MoveToPoint(groupOwn), MoveToPoint({2, 2}), MoveTo(kButton2),
-                           [&] { watcher.Stop(); }}};
+        Timeline timeline = path([&] { watcher.Stop(); });
         ASSERT_TRUE(watcher.Start(50));
         Play(timeline, [&] { MessageLoop(timeline); });
     }
@@ -178,9 +193,7 @@ TEST_F(Win32Watcher, CallsBackWhatStartPollingRaisesForTheSamePath)
     const auto detector = detector::clsMouseOver::Create(system);
     Listener listener(polled);
     detector->Connect(&listener);
-    Timeline timeline{{MoveTo(kButton1), MoveTo(kLabel), MoveTo(kEdit), MoveTo(kCheck),
-                       MoveToPoint(groupOwn), MoveToPoint({2, 2}), MoveTo(kButton2),
-                       [&] { detector->StopTimer(); }}};
+    Timeline timeline = path([&] { detector->StopTimer(); });
     Play(timeline, [&] { detector->StartPolling(form, 50); });
     EXPECT_EQ(polled, expected);
 }
@@ -250,6 +263,88 @@ TEST_F(Win32Watcher, TheWindowDestroyedFromACallbackReportsNoControlAfter)
                               "left button2"}));
     watcher.Stop();
     EXPECT_EQ(events.back(), "stopped");
+}
+
+// A modal common dialog, which the program does not create, watched from its
+// hook: from WM_INITDIALOG to WM_DESTROY. The dialog manager's own loop runs
+// the watcher's timer, so the dialog shows, and Escape ends it.
+struct WatchedDialog {
+    HWND dialog = nullptr;
+    std::unique_ptr<Win32HoverWatcher> watcher;
+    Events events;
+};
+WatchedDialog* watchedDialog = nullptr;
+
+UINT_PTR CALLBACK ColorHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        auto& watched = *reinterpret_cast<WatchedDialog*>(
+            reinterpret_cast<const CHOOSECOLORW*>(lParam)->lCustData);
+        watched.dialog = dialog;
+        watched.watcher = std::make_unique<Win32HoverWatcher>(
+            dialog, std::map<int, std::u16string>{{IDOK, u"ok"}, {IDCANCEL, u"cancel"}});
+        Record(*watched.watcher, watched.events);
+        watched.watcher->Start(50);
+        watchedDialog = &watched;
+    } else if (message == WM_DESTROY && watchedDialog != nullptr) {
+        watchedDialog->watcher->Stop();
+        watchedDialog->watcher.reset();
+    }
+    return 0;
+}
+
+POINT CentreOfItem(HWND dialog, int id)
+{
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+TEST(Win32WatcherInADialog, AModalCommonDialogShowsIsWatchedAndEndsWithItsWatcher)
+{
+    SetCursorPos(2, 2);
+    WatchedDialog watched;
+    COLORREF custom[16] = {};
+    CHOOSECOLORW choose{};
+    choose.lStructSize = sizeof choose;
+    choose.lpCustColors = custom;
+    choose.Flags = CC_ENABLEHOOK;
+    choose.lpfnHook = &ColorHook;
+    choose.lCustData = reinterpret_cast<LPARAM>(&watched);
+
+    bool shown = false;
+    bool ended = true;
+    const auto move = [&](int id) {
+        return [&, id] {
+            const POINT p = CentreOfItem(watched.dialog, id);
+            SetCursorPos(p.x, p.y);
+        };
+    };
+    Timeline timeline{{[&] { shown = IsWindowVisible(watched.dialog) != FALSE; }, move(IDOK),
+                       move(IDCANCEL),
+                       [&] {
+                           SetForegroundWindow(watched.dialog);
+                           keybd_event(VK_ESCAPE, 0, 0, 0);
+                           keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+                       },
+                       [&] {
+                           // Still here: Escape did not end it. End it, so that the test does.
+                           if (IsWindow(watched.dialog)) {
+                               ended = false;
+                               EndDialog(watched.dialog, IDABORT);
+                           }
+                       }}};
+    BOOL chosen = TRUE;
+    Play(timeline, [&] { chosen = ChooseColorW(&choose); });
+    watchedDialog = nullptr;
+
+    EXPECT_TRUE(shown) << "the dialog never showed";
+    EXPECT_TRUE(ended) << "Escape did not end the dialog";
+    EXPECT_FALSE(chosen);
+    EXPECT_FALSE(IsWindow(watched.dialog));
+    EXPECT_EQ(watched.watcher, nullptr) << "the watcher outlived its dialog";
+    EXPECT_EQ(watched.events,
+              (Events{"started", "entered ok", "left ok", "entered cancel", "stopped"}));
 }
 
 }  // namespace

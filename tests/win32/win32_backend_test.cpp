@@ -19,6 +19,7 @@
 #include "frmMouseOverTest.h"
 #include "late_bound.h"
 #include "mouseover/platform/platform.h"
+#include "mouseover/platform/win32/watcher.h"
 #include "mouseover/platform/win32/win32.h"
 #include "support/narrow.h"
 
@@ -267,6 +268,41 @@ TEST_F(Win32Window, HitTestFindsControlsButNeverLabels)
                       static_cast<Handle>(reinterpret_cast<std::uintptr_t>(expected)));
         }
     });
+}
+
+// The watcher as a Win32 developer would put it on this window, its controls
+// named by their ids, on a path over every control in stored order.
+TEST_F(Win32Window, AWatcherOnTheWindowNamesEachControlButNoLabel)
+{
+    std::vector<std::string> events;
+    RunWith([this, &events] {
+        std::map<int, std::u16string> names;
+        for (const app::ControlDescription& c : Form().controls) {
+            if (c.kind != ControlKind::Label) names[GetDlgCtrlID(Hwnd(c.name))] = c.name;
+        }
+        platform::win32::Win32HoverWatcher watcher(form, names);
+        watcher.OnEntered(
+            [&](const std::u16string& name) { events.push_back("entered " + Narrow(name)); });
+        watcher.OnLeft(
+            [&](const std::u16string& name) { events.push_back("left " + Narrow(name)); });
+        ASSERT_TRUE(watcher.Start(50));
+        for (const app::ControlDescription& c : Form().controls) {
+            const POINT centre = ScreenCentre(c);
+            SetCursorPos(centre.x, centre.y);
+            // Several passes, from the window's own messages.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            for (auto now = std::chrono::steady_clock::now(); now < end;
+                 now = std::chrono::steady_clock::now()) {
+                runtime->windowSystem().PumpPendingEvents(
+                    std::chrono::duration_cast<std::chrono::microseconds>(end - now));
+            }
+        }
+    });
+    EXPECT_EQ(events,
+              (std::vector<std::string>{
+                  "entered Picture1", "left Picture1", "entered Check1", "left Check1",
+                  "entered Text1", "left Text1", "entered txtEventLog", "left txtEventLog",
+                  "entered Command2", "left Command2", "entered Command1", "left Command1"}));
 }
 
 TEST_F(Win32Window, TextBoxesReadBackWithCrLfAndAppendAtTheEnd)

@@ -12,7 +12,8 @@
 // a callback too), nothing more is called. The timer is set on a
 // message-only window of the watcher's, so the watched window's own messages
 // are left alone; a watched window destroyed meanwhile reports no control,
-// and the watcher goes on until stopped.
+// and the watcher goes on until stopped. To watch a dialog, a common one too,
+// make it in WM_INITDIALOG and destroy it in WM_DESTROY.
 #pragma once
 
 #include <windows.h>
