@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,16 +90,37 @@ void Rest()
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
+void StopOnLeaving(QtHoverWatcher& watcher)
+{
+    QObject::connect(&watcher, &QtHoverWatcher::left, [&watcher] { watcher.stop(); });
+}
+
+void DeleteOnLeaving(QtHoverWatcher& watcher)
+{
+    QObject::connect(&watcher, &QtHoverWatcher::left, [&watcher] { delete &watcher; });
+}
+
+// A watcher of the window's, made and started at 50 ms on the GUI thread;
+// `connect` adds the test's own handlers first. It is the caller's to
+// destroy there.
+std::unique_ptr<QtHoverWatcher> Watch(OwnWindow& w, EventList& events,
+                                      const std::function<void(QtHoverWatcher&)>& connect = {})
+{
+    std::unique_ptr<QtHoverWatcher> watcher;
+    w.OnGui([&] {
+        watcher = std::make_unique<QtHoverWatcher>(*w.window());
+        Connect(*watcher, events);
+        if (connect) connect(*watcher);
+        watcher->start(50);
+    });
+    return watcher;
+}
+
 TEST(QtWatcher, SignalsWhatStartPollingRaisesForTheSamePath)
 {
     EventList watched, polled;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
-        std::unique_ptr<QtHoverWatcher> watcher;
-        w.OnGui([&] {
-            watcher = std::make_unique<QtHoverWatcher>(*w.window());
-            Connect(*watcher, watched);
-            watcher->start(50);
-        });
+        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, watched);
         Events expected{"started"};
         Walk(w, watched, expected, kPath);
         w.OnGui([&] { watcher->stop(); });
@@ -137,14 +159,8 @@ TEST(QtWatcher, StoppedFromAHandlerEndsThePassAndSignalsNothingMore)
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
-        std::unique_ptr<QtHoverWatcher> watcher;
         bool active = true;
-        w.OnGui([&] {
-            watcher = std::make_unique<QtHoverWatcher>(*w.window());
-            Connect(*watcher, events);
-            QObject::connect(watcher.get(), &QtHoverWatcher::left, [&] { watcher->stop(); });
-            watcher->start(50);
-        });
+        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events, &StopOnLeaving);
         Events expected{"started"};
         Walk(w, events, expected, {{"button1", {"entered button1"}}});
         w.MoveTo(QStringLiteral("button2"));
@@ -166,13 +182,8 @@ TEST(QtWatcher, DestroyedFromAHandlerSignalsNothingMore)
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
-        QtHoverWatcher* watcher = nullptr;
-        w.OnGui([&] {
-            watcher = new QtHoverWatcher(*w.window());
-            Connect(*watcher, events);
-            QObject::connect(watcher, &QtHoverWatcher::left, [&] { delete watcher; });
-            watcher->start(50);
-        });
+        // Its own handler deletes it, before the pointer has moved off button1.
+        static_cast<void>(Watch(w, events, &DeleteOnLeaving).release());
         Events expected{"started"};
         Walk(w, events, expected, {{"button1", {"entered button1"}}});
         w.MoveTo(QStringLiteral("button2"));
@@ -188,12 +199,7 @@ TEST(QtWatcher, TheWindowDestroyedWhileWatchedReportsNoControl)
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
-        std::unique_ptr<QtHoverWatcher> watcher;
-        w.OnGui([&] {
-            watcher = std::make_unique<QtHoverWatcher>(*w.window());
-            Connect(*watcher, events);
-            watcher->start(50);
-        });
+        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events);
         Events expected{"started"};
         Walk(w, events, expected, {{"button1", {"entered button1"}}});
         w.OnGui([&] { delete w.window(); });
@@ -244,12 +250,7 @@ TEST(QtWatcher, StartedAgainAnnouncesTheControlUnderThePointerAgain)
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
-        std::unique_ptr<QtHoverWatcher> watcher;
-        w.OnGui([&] {
-            watcher = std::make_unique<QtHoverWatcher>(*w.window());
-            Connect(*watcher, events);
-            watcher->start(50);
-        });
+        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events);
         Events expected{"started"};
         Walk(w, events, expected, {{"edit1", {"entered edit1"}}});
         w.OnGui([&] {

@@ -106,6 +106,13 @@ void MessageLoop(const Timeline& timeline)
     }
 }
 
+// Starts the watcher at 50 ms and plays the timeline from a plain message loop.
+void WatchAlong(Win32HoverWatcher& watcher, Timeline timeline)
+{
+    ASSERT_TRUE(watcher.Start(50));
+    Play(timeline, [&] { MessageLoop(timeline); });
+}
+
 void Record(Win32HoverWatcher& watcher, Events& events)
 {
     watcher.OnStarted([&] { events.push_back("started"); });
@@ -180,9 +187,7 @@ TEST_F(Win32Watcher, CallsBackWhatStartPollingRaisesForTheSamePath)
     {
         Win32HoverWatcher watcher(window, kNames);
         Record(watcher, watched);
-        Timeline timeline = path([&] { watcher.Stop(); });
-        ASSERT_TRUE(watcher.Start(50));
-        Play(timeline, [&] { MessageLoop(timeline); });
+        WatchAlong(watcher, path([&] { watcher.Stop(); }));
     }
     EXPECT_EQ(watched, expected);
 
@@ -207,9 +212,7 @@ TEST_F(Win32Watcher, StoppedFromACallbackEndsThePassAndCallsNothingMore)
         events.push_back("left " + Narrow(name));
         watcher.Stop();
     });
-    Timeline timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}};
-    ASSERT_TRUE(watcher.Start(50));
-    Play(timeline, [&] { MessageLoop(timeline); });
+    WatchAlong(watcher, Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}});
     EXPECT_EQ(events,
               (Events{"started", "entered button1", "left button1", "entered button2", "stopped"}));
     EXPECT_FALSE(watcher.Active());
@@ -224,9 +227,7 @@ TEST_F(Win32Watcher, DestroyedFromACallbackCallsNothingMore)
         events.push_back("left " + Narrow(name));
         watcher.reset();
     });
-    Timeline timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}};
-    ASSERT_TRUE(watcher->Start(50));
-    Play(timeline, [&] { MessageLoop(timeline); });
+    WatchAlong(*watcher, Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}});
     EXPECT_EQ(events, (Events{"started", "entered button1", "left button1"}));
     EXPECT_EQ(watcher, nullptr);
 }
@@ -236,10 +237,8 @@ TEST_F(Win32Watcher, TheWindowDestroyedWhileWatchedReportsNoControl)
     Events events;
     Win32HoverWatcher watcher(window, kNames);
     Record(watcher, events);
-    Timeline timeline{
-        {MoveTo(kButton1), [this] { DestroyWindow(window); }, MoveToPoint({150, 180}), [] {}}};
-    ASSERT_TRUE(watcher.Start(50));
-    Play(timeline, [&] { MessageLoop(timeline); });
+    WatchAlong(watcher, Timeline{{MoveTo(kButton1), [this] { DestroyWindow(window); },
+                                  MoveToPoint({150, 180}), [] {}}});
     EXPECT_EQ(events, (Events{"started", "entered button1", "left button1"}));
     EXPECT_TRUE(watcher.Active()) << "it goes on until stopped";
     watcher.Stop();
@@ -255,9 +254,8 @@ TEST_F(Win32Watcher, TheWindowDestroyedFromACallbackReportsNoControlAfter)
         events.push_back("entered " + Narrow(name));
         if (name == u"button2") DestroyWindow(window);
     });
-    Timeline timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveToPoint({150, 180}), [] {}}};
-    ASSERT_TRUE(watcher.Start(50));
-    Play(timeline, [&] { MessageLoop(timeline); });
+    WatchAlong(watcher,
+               Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveToPoint({150, 180}), [] {}}});
     // The next pass finds what lay under the window.
     EXPECT_EQ(events, (Events{"started", "entered button1", "left button1", "entered button2",
                               "left button2"}));
