@@ -2,8 +2,8 @@
 // (under Wine, the X pointer) along a timeline run from the thread's message
 // loop: the events it calls back, those StartPolling raises on the same
 // window for the same timeline, and callbacks that stop or destroy it, the
-// window destroyed while watched, and a modal common dialog watched from its
-// hook. Needs a display (Wine on Xvfb).
+// window destroyed while watched, a menu's loop, and a modal common dialog
+// watched from its hook. Needs a display (Wine on Xvfb).
 #include "mouseover/platform/win32/watcher.h"
 
 #include <windows.h>
@@ -261,6 +261,30 @@ TEST_F(Win32Watcher, TheWindowDestroyedFromACallbackReportsNoControlAfter)
                               "left button2"}));
     watcher.Stop();
     EXPECT_EQ(events.back(), "stopped");
+}
+
+// A menu runs a loop of its own, as a modal dialog does; the watcher's timer
+// runs in it, where StartPolling's loop would wait for the menu to close.
+TEST_F(Win32Watcher, GoesOnWhileAMenuRunsItsOwnLoop)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 1, L"an item");
+    const POINT beside = {CentreOf(window, kGroup).x, CentreOf(window, kGroup).y + 150};
+    WatchAlong(watcher, Timeline{{MoveTo(kButton1),
+                                  [&] {
+                                      SetForegroundWindow(window);
+                                      events.push_back("menu opens");
+                                      TrackPopupMenu(menu, TPM_LEFTALIGN, beside.x, beside.y, 0,
+                                                     window, nullptr);
+                                      events.push_back("menu closed");
+                                  },
+                                  MoveTo(kButton2), [] { EndMenu(); }, [] {}}});
+    DestroyMenu(menu);
+    EXPECT_EQ(events, (Events{"started", "entered button1", "menu opens", "left button1",
+                              "entered button2", "menu closed"}));
 }
 
 // A modal common dialog, which the program does not create, watched from its
