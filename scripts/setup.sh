@@ -5,14 +5,17 @@ set -euo pipefail
 
 want=${1:-test}
 
-run_packages=(cmake g++ make qt6-base-dev libxcb1-dev libx11-dev libx11-xcb-dev libfontconfig-dev)
+# The Qt backend reaches Qt's platform interface (qt6-base-private-dev) and
+# talks to the Wayland compositor itself; qt6-wayland runs Qt on Wayland.
+run_packages=(cmake g++ make pkgconf qt6-base-dev qt6-base-private-dev qt6-wayland libxcb1-dev
+    libx11-dev libx11-xcb-dev libwayland-dev libfontconfig-dev)
 # libclang-rt-dev follows the default clang, whatever the release; llvm brings
 # llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
 # and git are for scripts/test-debian.sh.
 test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev clang-format
-    clang libclang-rt-dev llvm libxtst-dev xvfb xauth imagemagick openbox qt6-wayland x11-utils
+    clang libclang-rt-dev llvm libxtst-dev xvfb xauth imagemagick openbox x11-utils
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 fonts-wine desktop-file-utils appstream
-    lintian dpkg-dev file xclip zip unzip pkgconf debootstrap git)
+    lintian dpkg-dev file xclip zip unzip debootstrap git)
 i386_packages=(wine32:i386)
 
 packages=("${run_packages[@]}")

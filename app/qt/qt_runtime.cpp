@@ -53,6 +53,12 @@ bool WaylandPluginInstalled()
 // Set once the runtime opens, for the message handler, which takes no state.
 std::string lostConnectionLine;
 
+std::string LostConnectionLine(const std::string& name, bool wayland)
+{
+    return name + (wayland ? ": lost the connection to the Wayland compositor\n"
+                           : ": lost the connection to the X server\n");
+}
+
 [[noreturn]] void EndForLostConnection()
 {
     std::fputs(lostConnectionLine.c_str(), stderr);
@@ -81,7 +87,10 @@ void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& me
 // lines of its own before Qt exits; one line, then the end, is ours to give.
 void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.startsWith(QLatin1String("The X11 connection broke"))) EndForLostConnection();
+    if (message.startsWith(QLatin1String("The X11 connection broke")) ||
+        message.startsWith(QLatin1String("The Wayland connection broke"))) {
+        EndForLostConnection();
+    }
     if (qtStarting) {
         if (type == QtFatalMsg) {
             std::fputs(startFailureLine.c_str(), stderr);
@@ -121,25 +130,26 @@ bool WaylandDisplayAnswers()
     return answers;
 }
 
-// Picks the display Qt opens, or says in one line why there is none. The hit
-// test needs X, so X comes first, unless the user chose a platform in Qt's
-// own QT_QPA_PLATFORM; Qt then reports on it, and a failure still ends in
-// one line (FilterQtMessages).
+// Picks the display Qt opens, or says in one line why there is none: the
+// session's own, Wayland where it runs one, else X; unless the user chose a
+// platform in Qt's own QT_QPA_PLATFORM. Qt then reports on it, and a failure
+// still ends in one line (FilterQtMessages).
 bool ChoosePlatform(const std::string& name)
 {
     const std::string chosen = Get("QT_QPA_PLATFORM");
     startFailureLine = name + ": cannot open the window: Qt cannot start on platform '" +
                        (chosen.empty() ? std::string("xcb") : chosen) + "'\n";
     if (!chosen.empty()) return true;
-    if (XDisplayReachable()) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        return true;
-    }
     const std::string wayland = Get("WAYLAND_DISPLAY");
-    if (!wayland.empty() && WaylandPluginInstalled() && WaylandDisplayAnswers()) {
+    if (!wayland.empty() && Get("XDG_SESSION_TYPE") != "x11" && WaylandPluginInstalled() &&
+        WaylandDisplayAnswers()) {
         qputenv("QT_QPA_PLATFORM", "wayland");
         startFailureLine = name + ": cannot open the window: Qt cannot start on Wayland display '" +
                            wayland + "'\n";
+        return true;
+    }
+    if (XDisplayReachable()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
         return true;
     }
     const std::string display = Get("DISPLAY");
@@ -156,7 +166,7 @@ public:
         : programPath_(programPath != nullptr ? programPath : programName),
           programName_(std::move(programName))
     {
-        lostConnectionLine = programName_ + ": lost the connection to the X server\n";
+        lostConnectionLine = LostConnectionLine(programName_, Get("QT_QPA_PLATFORM") == "wayland");
         qtHandler = qInstallMessageHandler(FilterQtMessages);
         // Native child windows at a fractional scale lose their frames' edges
         // to rounding; whole scales only, the rest is in the fonts and twips.
@@ -173,6 +183,8 @@ public:
         fonts.join();
         for (const std::string& held : heldMessages) std::fprintf(stderr, "%s\n", held.c_str());
         heldMessages.clear();
+        lostConnectionLine =
+            LostConnectionLine(programName_, QGuiApplication::platformName() == "wayland");
         QApplication::setQuitOnLastWindowClosed(false);
         QCoreApplication::setApplicationName(QString::fromStdString(programName_));
         QCoreApplication::setApplicationVersion(QStringLiteral(MOUSEOVER_VERSION_TEXT));

@@ -1,20 +1,12 @@
-#include <QAbstractButton>
-#include <QAbstractScrollArea>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMdiArea>
 #include <QPointer>
-#include <QScrollArea>
-#include <QTabBar>
 #include <QWidget>
 #include <string>
 #include <vector>
 
 #include "mouseover/platform/qt/qt.h"
+#include "widgets.h"
 
 namespace mouseover::platform::qt {
 
@@ -32,6 +24,7 @@ public:
         if (widget_.isNull() || qobject_cast<QLabel*>(widget_.data()) != nullptr) {
             return std::nullopt;
         }
+        if (OnWayland()) return WidgetHandle(*widget_);
         return static_cast<Handle>(widget_->winId());
     }
     std::optional<std::u16string> Name() const override
@@ -81,29 +74,6 @@ private:
     std::u16string name_;
 };
 
-bool NamedByQt(const QString& name)
-{
-    return name.startsWith(QLatin1String("qt_"));
-}
-
-// Widgets whose children Qt makes for them (a tab bar's scroll arrows, a
-// spin box's line edit), whatever it names them: never the form's controls.
-// Scroll areas that hold a widget of the program's are containers.
-bool MakesItsOwnChildren(const QWidget& widget)
-{
-    if (qobject_cast<const QScrollArea*>(&widget) != nullptr ||
-        qobject_cast<const QMdiArea*>(&widget) != nullptr) {
-        return false;
-    }
-    return qobject_cast<const QTabBar*>(&widget) != nullptr ||
-           qobject_cast<const QAbstractButton*>(&widget) != nullptr ||
-           qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr ||
-           qobject_cast<const QComboBox*>(&widget) != nullptr ||
-           qobject_cast<const QAbstractSlider*>(&widget) != nullptr ||
-           qobject_cast<const QLineEdit*>(&widget) != nullptr ||
-           qobject_cast<const QAbstractScrollArea*>(&widget) != nullptr;
-}
-
 struct Found {
     std::vector<std::unique_ptr<QtControl>> controls;
     std::vector<std::unique_ptr<InnerWindow>> inner;
@@ -117,7 +87,7 @@ void CollectControls(const QObject& parent, QWidget* control, Found& found)
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget == nullptr || widget->isWindow()) continue;
         QWidget* owner = control;
-        if (!widget->objectName().isEmpty() && !NamedByQt(widget->objectName())) {
+        if (NamedAsControl(*widget)) {
             found.controls.push_back(std::make_unique<QtControl>(widget));
             owner = widget;
         } else if (control != nullptr) {
@@ -165,7 +135,9 @@ void QtForm::Refresh()
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     Found found;
     if (!window_->widget.isNull()) CollectControls(*window_->widget, nullptr, found);
-    for (const auto& control : found.controls) control->GiveNativeWindow();
+    if (!OnWayland()) {
+        for (const auto& control : found.controls) control->GiveNativeWindow();
+    }
     auto fresh = std::make_unique<Collection>();
     for (auto& control : found.controls) fresh->controls.push_back(std::move(control));
     for (auto& inner : found.inner) fresh->controls.push_back(std::move(inner));
