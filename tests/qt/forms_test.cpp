@@ -154,13 +154,9 @@ void Visit(OwnWindow& w, const EventList& events)
 {
     for (const Place& place : Places()) {
         QPoint local;
-        QPoint origin;
-        w.OnGui([&] {
-            local = place.where(*w.window());
-            origin = w.window()->mapToGlobal(QPoint(0, 0));
-        });
+        w.OnGui([&] { local = place.where(*w.window()); });
         const std::vector<std::string> before = events.Get();
-        w.user().MovePointer({origin.x() + local.x(), origin.y() + local.y()});
+        w.MovePointer(w.PointAt(local));
         std::vector<std::string> expected = before;
         if (place.expected != "None") expected.push_back("entered " + place.expected);
         if (place.expected == "None") {

@@ -74,7 +74,7 @@ void Walk(OwnWindow& w, const EventList& events, Events& expected, const std::ve
         } else if (std::string(step.place) == "group1") {
             // The group's own area, clear of its check box.
             const ScreenRect group = w.RectOf(QStringLiteral("group1"));
-            w.user().MovePointer({group.Centre().x, group.top + group.height - 20});
+            w.MovePointer({group.Centre().x, group.top + group.height - 20});
         } else {
             w.MoveTo(QString::fromLatin1(step.place));
         }
@@ -206,7 +206,7 @@ TEST(QtWatcher, TheWindowDestroyedWhileWatchedReportsNoControl)
         // The next pass finds the root window where button1 was.
         expected.push_back("left button1");
         EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
-        w.user().MovePointer({150, 180});
+        w.MovePointer({150, 180});
         Rest();
         EXPECT_EQ(events.Get(), expected);
         bool active = false;
@@ -237,7 +237,7 @@ TEST(QtWatcher, TheWindowDestroyedFromAHandlerTakesItsChildWatcherQuietly)
         Events expected{"started"};
         Walk(w, events, expected,
              {{"button1", {"entered button1"}}, {"button2", {"left button1", "entered button2"}}});
-        w.user().MovePointer(button1.Centre());
+        w.MovePointer(button1.Centre());
         Rest();
         EXPECT_EQ(events.Get(), expected);
         bool gone = false;

@@ -55,6 +55,8 @@ public:
     // Each returns once the server has done it.
     void MovePointer(ScreenPoint p);
     void Click(ScreenPoint p);
+    // The first button, down or up, where the pointer is.
+    void Button(bool press);
     void Type(std::string_view lowercaseLetters);
     void Press(std::string_view keysym);
     void PressChord(std::string_view modifierKeysym, std::string_view keysym);
@@ -86,7 +88,6 @@ public:
 
 private:
     void Key(std::string_view keysym, bool press);
-    void Button(bool press);
     void Pause(std::chrono::milliseconds pause);
     std::optional<std::string> Property(XWindow window, const char* name);
     // The window itself if it carries WM_STATE, else the first descendant that does.

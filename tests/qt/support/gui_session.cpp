@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
+#include <stdexcept>
 #include <thread>
 
 #include "frmMouseOverTest.h"
@@ -129,17 +130,24 @@ public:
 private:
     void Play()
     {
-        session_.user_ = std::make_unique<XClient>();
-        session_.OnGui([&] { session_.formWindow_ = static_cast<XWindow>(FormWidget()->winId()); });
+        session_.OnGui([&] { session_.formWindow_ = IdOf(*FormWidget()); });
         // On screen once the window system finds Command1 where Qt put it.
+        // On Wayland only the window under the pointer can be hit-tested: the
+        // pointer goes there and back.
         const auto command1 = session_.HandleOf("Command1");
         const ScreenPoint centre = session_.RectOf("Command1").Centre();
+        if (Desktop::Wayland()) TheDesktop().MovePointer(centre);
         const bool shown = WaitUntil([&] {
             std::optional<platform::Handle> found;
-            session_.OnGui(
-                [&] { found = TheRuntime().windowSystem().WindowFromPoint(centre.x, centre.y); });
+            session_.OnGui([&] {
+                platform::WindowSystem& system = TheRuntime().windowSystem();
+                platform::Point pointer{centre.x, centre.y};
+                if (Desktop::Wayland() && !system.GetCursorPos(pointer)) return;
+                found = system.WindowFromPoint(pointer.x, pointer.y);
+            });
             return found == command1;
         });
+        if (Desktop::Wayland()) TheDesktop().MovePointer(TheDesktop().Away());
         if (shown) {
             script_(session_);
         } else {
@@ -225,8 +233,12 @@ ScreenRect GuiSession::RectOf(const std::string& control)
             rect = form->findChild<QWidget*>(QString::fromStdString(control))->geometry();
         }
     });
-    const ScreenRect form = user_->RectOf(FormWindow());
-    const auto px = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    std::optional<ScreenRect> content;
+    WaitUntil([&] { return (content = TheDesktop().ContentOf(formWindow_)).has_value(); });
+    if (!content) throw std::runtime_error("the window is not on screen");
+    const ScreenRect form = *content;
+    const double scale = TheDesktop().PointsPerPixel(ratio);
+    const auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
     return {form.left + px(rect.left()), form.top + px(rect.top()), px(rect.width()),
             px(rect.height())};
 }
@@ -260,7 +272,7 @@ bool GuiSession::WaitForFocus(const std::string& control)
 void GuiSession::Close()
 {
     closeRequested_ = true;
-    user_->RequestClose(formWindow_);
+    TheDesktop().RequestClose(formWindow_);
 }
 
 bool GuiSession::WaitForPasses(int passes)

@@ -1,7 +1,8 @@
 // The real demo window on the Qt backend, in this process, watched from
-// outside: a script on a thread of its own plays the user through an X client
-// of its own, while the window runs on the main thread exactly as the program
-// runs it. The script reads the window's state on the GUI thread.
+// outside: a script on a thread of its own plays the user on the test's
+// desktop (support/desktop.h), while the window runs on the main thread
+// exactly as the program runs it. The script reads the window's state on the
+// GUI thread.
 #pragma once
 
 #include <atomic>
@@ -13,7 +14,7 @@
 
 #include "mouseover/platform/platform.h"
 #include "runtime.h"
-#include "x11/x_client.h"
+#include "support/desktop.h"
 
 namespace mouseover::qt_testing {
 
@@ -45,8 +46,8 @@ public:
     // is on screen; if it leaves the window open, the window is closed.
     static Outcome Run(const Script& script);
 
-    // Everything below is for the script's thread.
-    XClient& user() { return *user_; }
+    // Everything below is for the script's thread. The X client, on X only.
+    XClient& user() { return *TheDesktop().x(); }
     // Runs `f` on the GUI thread, which only does so from its message pump.
     void OnGui(const std::function<void()>& f);
 
@@ -57,10 +58,10 @@ public:
     // Where the window system shows a control, or "background" for a point
     // of the window's own, clear of every control.
     ScreenRect RectOf(const std::string& control);
-    XWindow FormWindow() const { return formWindow_; }
+    XWindow FormWindow() const { return formWindow_.x; }
 
-    void MoveTo(const std::string& control) { user_->MovePointer(RectOf(control).Centre()); }
-    void Click(const std::string& control) { user_->Click(RectOf(control).Centre()); }
+    void MoveTo(const std::string& control) { TheDesktop().MovePointer(RectOf(control).Centre()); }
+    void Click(const std::string& control) { TheDesktop().Click(RectOf(control).Centre()); }
     void Close();
     // Clicks `control`, or the window's background, as a user does before
     // typing, and waits until the window has the keyboard.
@@ -85,8 +86,7 @@ private:
     friend class Observer;
 
     app::Window* window_ = nullptr;
-    std::unique_ptr<XClient> user_;
-    XWindow formWindow_ = 0;
+    WindowId formWindow_;
     bool closeRequested_ = false;
     std::atomic<int> hitTests_{0};
     std::atomic<int> startsRunning_{0};

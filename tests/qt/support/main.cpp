@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/desktop.h"
 #include "support/gui_session.h"
-#include "x11/private_xvfb.h"
 #include "x11/x_client.h"
 
 int main(int argc, char** argv)
@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
     mouseover::x11_testing::XClient::InitThreads();
-    const mouseover::x11_testing::PrivateDisplay display;
+    const auto desktop = mouseover::qt_testing::Desktop::Open();
 
     const int result = RUN_ALL_TESTS();
     mouseover::qt_testing::CloseRuntime();

@@ -6,10 +6,12 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <thread>
 
 #include "mouseover/platform/qt/qt.h"
 #include "support/gui_session.h"
+#include "widgets.h"
 
 namespace mouseover::qt_testing {
 
@@ -57,6 +59,21 @@ bool EventList::WaitFor(const std::vector<std::string>& expected) const
     return WaitUntil([&] { return Get() == expected; });
 }
 
+// The window itself or one of its descendants, by the handle the hit test
+// gives; null if the handle is none of theirs.
+QWidget* WidgetOf(platform::Handle handle, QWidget& window)
+{
+    if (!platform::qt::OnWayland()) {
+        QWidget* widget = QWidget::find(static_cast<WId>(handle));
+        return widget == &window || window.isAncestorOf(widget) ? widget : nullptr;
+    }
+    if (platform::qt::WidgetHandle(window) == handle) return &window;
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (platform::qt::WidgetHandle(*child) == handle) return child;
+    }
+    return nullptr;
+}
+
 void OwnWindow::Run(const Build& build, const Script& script)
 {
     TheRuntime();  // the process's QApplication
@@ -67,22 +84,27 @@ void OwnWindow::Run(const Build& build, const Script& script)
     std::thread thread;
     QTimer::singleShot(0, [&] {
         thread = std::thread([&] {
-            own.user_ = std::make_unique<XClient>();
-            // On screen once the hit test at its centre finds it or a child.
+            // On screen once the hit test at its centre finds it or a child,
+            // with the pointer there: on Wayland that is all it can find.
             const ScreenRect whole = own.RectOf({});
+            TheDesktop().MovePointer(whole.Centre());
             platform::qt::QtWindowSystem windowSystem;
             const bool shown = WaitUntil([&] {
                 bool found = false;
                 own.OnGui([&] {
-                    const auto hit =
-                        windowSystem.WindowFromPoint(whole.Centre().x, whole.Centre().y);
-                    QWidget* widget = hit ? QWidget::find(static_cast<WId>(*hit)) : nullptr;
-                    found = widget != nullptr &&
-                            (widget == own.window_ || own.window_->isAncestorOf(widget));
+                    platform::Point pointer;
+                    if (!windowSystem.GetCursorPos(pointer)) return;
+                    const auto hit = windowSystem.WindowFromPoint(pointer.x, pointer.y);
+                    found = hit && WidgetOf(*hit, *own.window_) != nullptr;
                 });
                 return found;
             });
-            if (shown) script(own);
+            own.MoveAway();
+            if (shown) {
+                script(own);
+            } else {
+                ADD_FAILURE() << "the window did not come on screen: the script did not run";
+            }
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
     });
@@ -96,18 +118,46 @@ void OwnWindow::OnGui(const std::function<void()>& f)
     QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
 }
 
+void OwnWindow::MovePointer(ScreenPoint p)
+{
+    TheDesktop().MovePointer(p);
+}
+
+void OwnWindow::MoveAway()
+{
+    TheDesktop().MovePointer(TheDesktop().Away());
+}
+
+ScreenPoint OwnWindow::PointAt(QPoint inWindow)
+{
+    WindowId id;
+    double ratio = 1.0;
+    OnGui([&] {
+        id = IdOf(*window_);
+        ratio = window_->devicePixelRatioF();
+    });
+    std::optional<ScreenRect> content;
+    WaitUntil([&] { return (content = TheDesktop().ContentOf(id)).has_value(); });
+    if (!content) throw std::runtime_error("the window is not on screen");
+    const double scale = TheDesktop().PointsPerPixel(ratio);
+    const auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    return {content->left + px(inWindow.x()), content->top + px(inWindow.y())};
+}
+
 ScreenRect OwnWindow::RectOf(const QString& name)
 {
-    ScreenRect rect;
+    QRect rect;
+    double ratio = 1.0;
     OnGui([&] {
         const QWidget* widget =
             name.isEmpty() ? window_.data() : window_->findChild<QWidget*>(name);
-        const double ratio = widget->devicePixelRatioF();
-        const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-        const auto px = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
-        rect = {px(origin.x()), px(origin.y()), px(widget->width()), px(widget->height())};
+        rect = QRect(widget->mapTo(window_.data(), QPoint(0, 0)), widget->size());
+        ratio = window_->devicePixelRatioF();
     });
-    return rect;
+    const ScreenPoint origin = PointAt(rect.topLeft());
+    const double scale = TheDesktop().PointsPerPixel(ratio);
+    const auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    return {origin.x, origin.y, px(rect.width()), px(rect.height())};
 }
 
 }  // namespace mouseover::qt_testing

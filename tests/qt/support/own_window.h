@@ -1,7 +1,7 @@
-// A window of a test's own on the test's X server: built and shown on the GUI
+// A window of a test's own on the test's desktop: built and shown on the GUI
 // thread, which then runs a plain event loop of its own, while a script on a
-// thread of its own moves the real pointer through XTest and waits for what
-// the window's listeners write down.
+// thread of its own moves the real pointer (support/desktop.h) and waits for
+// what the window's listeners write down.
 #pragma once
 
 #include <QPointer>
@@ -15,13 +15,12 @@
 
 #include "mouseover/detector/clsMouseOver.h"
 #include "mouseover/platform/qt/watcher.h"
-#include "x11/x_client.h"
+#include "support/desktop.h"
 
 namespace mouseover::qt_testing {
 
 using x11_testing::ScreenPoint;
 using x11_testing::ScreenRect;
-using x11_testing::XClient;
 
 // Events written on the GUI thread and read on the script's.
 class EventList {
@@ -63,20 +62,21 @@ public:
     static void Run(const Build& build, const Script& script);
 
     // Everything below is for the script's thread.
-    XClient& user() { return *user_; }
     void OnGui(const std::function<void()>& f);
     // On the GUI thread only: the window, null once destroyed.
     QWidget* window() const { return window_.data(); }
 
-    // Where the screen shows the window's descendant named `name`.
+    // Where the screen shows the window's descendant named `name` (the
+    // window itself if empty), and a point of the window's own.
     ScreenRect RectOf(const QString& name);
-    void MoveTo(const QString& name) { user_->MovePointer(RectOf(name).Centre()); }
+    ScreenPoint PointAt(QPoint inWindow);
+    void MoveTo(const QString& name) { MovePointer(RectOf(name).Centre()); }
+    void MovePointer(ScreenPoint p);
     // Beside the window, over no window of this program's.
-    void MoveAway() { user_->MovePointer({2, 2}); }
+    void MoveAway();
 
 private:
     QPointer<QWidget> window_;
-    std::unique_ptr<XClient> user_;
 };
 
 }  // namespace mouseover::qt_testing

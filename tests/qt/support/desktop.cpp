@@ -1,0 +1,171 @@
+#include "support/desktop.h"
+
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "wayland/headless_sway.h"
+#include "wayland/virtual_pointer.h"
+#include "x11/private_xvfb.h"
+
+namespace mouseover::qt_testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Desktop* theDesktop = nullptr;
+
+class XDesktop final : public Desktop {
+public:
+    XDesktop() : user_(std::make_unique<x11_testing::XClient>()) {}
+
+    void MovePointer(ScreenPoint p) override { user_->MovePointer(p); }
+    void Click(ScreenPoint p) override { user_->Click(p); }
+    void Press() override { user_->Button(true); }
+    void Release() override { user_->Button(false); }
+    std::optional<ScreenRect> ContentOf(const WindowId& window) override
+    {
+        return user_->RectOf(window.x);
+    }
+    double PointsPerPixel(double ratio) const override { return ratio; }
+    void RequestClose(const WindowId& window) override { user_->RequestClose(window.x); }
+    x11_testing::XClient* x() override { return user_.get(); }
+    void Unplug() override {}
+    void Plug() override {}
+
+private:
+    x11_testing::PrivateDisplay display_;
+    std::unique_ptr<x11_testing::XClient> user_;
+};
+
+// Sway floats every window, centred on its one output.
+class SwayDesktop final : public Desktop {
+public:
+    SwayDesktop()
+        : sway_(wayland_testing::Output::FromEnvironment(), "for_window [title=\".*\"] floating enable"),
+          runtimeDir_(MakeRuntimeDir())
+    {
+        setenv("WAYLAND_DISPLAY", sway_.socket().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
+        unsetenv("DISPLAY");
+        Plug();
+    }
+    ~SwayDesktop() override
+    {
+        hand_.reset();
+        std::error_code ignored;
+        fs::remove_all(runtimeDir_, ignored);
+    }
+
+    void MovePointer(ScreenPoint p) override { hand_->MoveTo({p.x, p.y}); }
+    void Click(ScreenPoint p) override { hand_->Click({p.x, p.y}); }
+    void Press() override { hand_->Press(); }
+    void Release() override { hand_->Release(); }
+    std::optional<ScreenRect> ContentOf(const WindowId& window) override
+    {
+        const std::optional<QJsonObject> node = Find(window);
+        if (!node || !(*node)[QStringLiteral("visible")].toBool()) return std::nullopt;
+        const QJsonObject rect = (*node)[QStringLiteral("rect")].toObject();
+        const QJsonObject inner = (*node)[QStringLiteral("window_rect")].toObject();
+        const auto at = [](const QJsonObject& o, const char* key) {
+            return o[QLatin1String(key)].toInt();
+        };
+        return ScreenRect{at(rect, "x") + at(inner, "x"), at(rect, "y") + at(inner, "y"),
+                          at(inner, "width"), at(inner, "height")};
+    }
+    double PointsPerPixel(double) const override { return 1.0; }
+    void RequestClose(const WindowId& window) override
+    {
+        if (const std::optional<QJsonObject> node = Find(window)) {
+            const auto id = static_cast<long long>((*node)[QStringLiteral("id")].toDouble());
+            sway_.Ipc(wayland_testing::IpcMessage::RunCommand,
+                      "[con_id=" + std::to_string(id) + "] kill");
+        }
+    }
+    x11_testing::XClient* x() override { return nullptr; }
+    void Unplug() override { hand_.reset(); }
+    void Plug() override
+    {
+        const wayland_testing::Output& output = sway_.output();
+        hand_ = std::make_unique<wayland_testing::VirtualPointer>(
+            sway_.socket(), output.layoutWidth(), output.layoutHeight());
+    }
+
+private:
+    static std::string MakeRuntimeDir()
+    {
+        std::string dir = (fs::temp_directory_path() / "mouseover-runtime-XXXXXX").string();
+        if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("no runtime directory");
+        return dir;
+    }
+
+    // This process's window named `window.title`, in sway's tree.
+    std::optional<QJsonObject> Find(const WindowId& window) const
+    {
+        const QJsonDocument tree = QJsonDocument::fromJson(
+            QByteArray::fromStdString(sway_.Ipc(wayland_testing::IpcMessage::GetTree)));
+        std::vector<QJsonObject> pending{tree.object()};
+        while (!pending.empty()) {
+            const QJsonObject node = pending.back();
+            pending.pop_back();
+            if (node[QStringLiteral("pid")].toInt() == getpid() &&
+                node[QStringLiteral("name")].toString().toStdString() == window.title) {
+                return node;
+            }
+            for (const char* key : {"nodes", "floating_nodes"}) {
+                for (const QJsonValue child : node[QLatin1String(key)].toArray()) {
+                    pending.push_back(child.toObject());
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    wayland_testing::HeadlessSway sway_;
+    std::string runtimeDir_;
+    std::unique_ptr<wayland_testing::VirtualPointer> hand_;
+};
+
+}  // namespace
+
+WindowId IdOf(QWidget& window)
+{
+    WindowId id;
+    id.title = window.windowTitle().toStdString();
+    if (!Desktop::Wayland()) id.x = static_cast<x11_testing::XWindow>(window.winId());
+    return id;
+}
+
+bool Desktop::Wayland()
+{
+    const char* desktop = std::getenv("MOUSEOVER_TEST_DESKTOP");
+    return desktop != nullptr && std::string(desktop) == "sway";
+}
+
+std::unique_ptr<Desktop> Desktop::Open()
+{
+    std::unique_ptr<Desktop> desktop;
+    if (Wayland()) {
+        desktop = std::make_unique<SwayDesktop>();
+    } else {
+        desktop = std::make_unique<XDesktop>();
+    }
+    theDesktop = desktop.get();
+    return desktop;
+}
+
+Desktop& TheDesktop()
+{
+    if (theDesktop == nullptr) throw std::logic_error("no desktop: main opens it");
+    return *theDesktop;
+}
+
+}  // namespace mouseover::qt_testing

@@ -1,0 +1,60 @@
+// The desktop that the tests' windows are on, as their user meets it: an X
+// server of the process's own (Xvfb, under openbox if asked), or a Wayland
+// compositor of its own (sway, headless) where MOUSEOVER_TEST_DESKTOP=sway.
+// Its pointer moves as a user's does: through XTest, or a virtual pointer.
+// One a process, opened by main; the pointer is for the script's thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "x11/x_client.h"
+
+class QWidget;
+
+namespace mouseover::qt_testing {
+
+using x11_testing::ScreenPoint;
+using x11_testing::ScreenRect;
+
+// How a desktop knows a window of the tests': read on the GUI thread.
+struct WindowId {
+    x11_testing::XWindow x = 0;
+    std::string title;
+};
+WindowId IdOf(QWidget& window);
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    static bool Wayland();  // what MOUSEOVER_TEST_DESKTOP asks for
+    static std::unique_ptr<Desktop> Open();
+
+    // Each returns once the window system has done it.
+    virtual void MovePointer(ScreenPoint p) = 0;
+    virtual void Click(ScreenPoint p) = 0;
+    virtual void Press() = 0;
+    virtual void Release() = 0;
+    // Where the window's content lies, in the points MovePointer takes;
+    // none while the window system does not show it.
+    virtual std::optional<ScreenRect> ContentOf(const WindowId& window) = 0;
+    // Those points to one of a widget's pixels, whose device pixel ratio is
+    // `ratio`: device pixels on X, the compositor's layout on Wayland.
+    virtual double PointsPerPixel(double ratio) const = 0;
+    // What the user's close box asks of the window.
+    virtual void RequestClose(const WindowId& window) = 0;
+    // A point over no window of the tests'.
+    ScreenPoint Away() const { return {2, 2}; }
+
+    // The X client behind it; null on Wayland.
+    virtual x11_testing::XClient* x() = 0;
+    // Takes the pointer device away, and brings it back (Wayland only).
+    virtual void Unplug() = 0;
+    virtual void Plug() = 0;
+};
+
+Desktop& TheDesktop();
+
+}  // namespace mouseover::qt_testing
