@@ -8,11 +8,13 @@ want=${1:-test}
 run_packages=(cmake g++ make qt6-base-dev libxcb1-dev libx11-dev libx11-xcb-dev libfontconfig-dev)
 # libclang-rt-dev follows the default clang, whatever the release; llvm brings
 # llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
-# and git are for scripts/test-debian.sh.
+# and git are for scripts/test-debian.sh; sway, libwayland-dev (with
+# wayland-scanner) and Qt's private headers for tests/wayland.
 test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev clang-format
     clang libclang-rt-dev llvm libxtst-dev xvfb xauth imagemagick openbox qt6-wayland x11-utils
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 fonts-wine desktop-file-utils appstream
-    lintian dpkg-dev file xclip zip unzip pkgconf debootstrap git)
+    lintian dpkg-dev file xclip zip unzip pkgconf debootstrap git sway libwayland-dev
+    qt6-base-private-dev)
 i386_packages=(wine32:i386)
 
 packages=("${run_packages[@]}")
