@@ -1,0 +1,75 @@
+// Qt on a compositor of the process's own, its pointer moved from outside:
+// the ground that a native Wayland hit test stands on. The GUI runs on the
+// main thread; the hand's requests block only on the compositor, so a test
+// moves the pointer and then lets Qt's events through until it sees them.
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <QWindow>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "wayland/headless_sway.h"
+#include "wayland/virtual_pointer.h"
+
+struct wl_display;
+struct wl_seat;
+struct wl_surface;
+
+namespace mouseover::wayland_testing {
+
+// The app_id of the tests' windows, which sway floats: it centres them.
+inline constexpr char kAppId[] = "mouseover-ground";
+
+// The process's compositor and the hand on it, started by main.
+HeadlessSway& Compositor();
+VirtualPointer& Hand();
+
+// Enter and leave as Qt delivers them to the watched widgets, "enter NAME"
+// and "leave NAME" by their object names.
+class Crossings : public QObject {
+public:
+    void Watch(QWidget* widget) { widget->installEventFilter(this); }
+    const std::vector<std::string>& events() const { return events_; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    std::vector<std::string> events_;
+};
+using Events = std::vector<std::string>;
+
+// Lets Qt's events through until `condition` holds; false if the deadline
+// passed first.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+// Shows `window` and waits until the pointer finds it; where its content
+// lies in the layout, as sway's tree tells, or an empty rect if it never
+// showed. The pointer is away from it again.
+QRect ShowAndPlace(QWidget& window);
+// The layout point at the centre of `widget`, its window's content at `content`.
+LayoutPoint CentreOf(const QWidget& widget, const QRect& content);
+// A point of the layout outside every window of the tests'.
+LayoutPoint Away();
+
+// Qt's own Wayland objects, as a backend would take them. Through the
+// platform's native interface (a private header, the one way before Qt 6.5):
+wl_display* DisplayByNativeInterface();
+wl_seat* SeatByNativeInterface();
+wl_surface* SurfaceOf(QWindow* window);
+// Through QNativeInterface::QWaylandApplication, public since Qt 6.5; null
+// before.
+wl_display* DisplayByApplication();
+wl_seat* SeatByApplication();
+// The window of this process's whose surface is `surface`, or null.
+QWindow* WindowOf(wl_surface* surface);
+
+}  // namespace mouseover::wayland_testing
