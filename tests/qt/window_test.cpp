@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/gui_session.h"
+#include "support/program.h"
 #include "support/scenario.h"
 
 namespace mouseover::qt_testing {
@@ -92,6 +96,11 @@ class Hover : public ::testing::TestWithParam<testing_support::Scenario> {};
 
 TEST_P(Hover, LogsWhatEachStepSays)
 {
+    for (const ScenarioStep& step : GetParam().steps) {
+        if (step.action == ScenarioStep::Action::Type && Desktop::Wayland()) {
+            GTEST_SKIP() << "typing needs XTest's keys, which only the X desktop has";
+        }
+    }
     Played played;
     const auto outcome = GuiSession::Run([&](GuiSession& s) {
         for (const ScenarioStep& step : GetParam().steps) {
@@ -161,6 +170,81 @@ TEST(DemoWindow, AnotherProgramsWindowCountsAsNoControl)
         other.DestroyWindow(foreign);
         ASSERT_NO_FATAL_FAILURE(
             Walk(s, log, {{"Text1", {"MouseExit: Picture1", "MouseOver: Text1"}}}));
+        ASSERT_NO_FATAL_FAILURE(Stop(s));
+    });
+}
+
+// What only Wayland does: another client's window over ours, the pointer
+// held by a pressed button, a seat without a pointer.
+
+TEST(WaylandDemoWindow, AnotherClientsWindowOverOursIsNoControl)
+{
+    GuiSession::Run([](GuiSession& s) {
+        Lines log;
+        ASSERT_NO_FATAL_FAILURE(Start(s, log));
+        // The program's own window again, which sway floats over ours.
+        std::map<std::string, std::string> environment;
+        for (const char* name : {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"}) {
+            environment[name] = std::getenv(name);
+        }
+        auto other = std::make_unique<Program>(MOUSEOVER_PROGRAM, environment);
+        WindowId id{0, std::string(" Detect Form MouseOver and MouseExit events"),
+                    static_cast<int>(other->pid())};
+        ASSERT_TRUE(WaitUntil([&] { return TheDesktop().ContentOf(id).has_value(); }))
+            << testing::PrintToString(other->StderrLines());
+        ASSERT_NO_FATAL_FAILURE(Walk(s, log,
+                                     {
+                                         {"Check1", {"MouseExit: Command1"}},
+                                         {"Text1", {}},
+                                     }));
+        other.reset();
+        ASSERT_NO_FATAL_FAILURE(Walk(s, log, {{"Check1", {"MouseOver: Check1"}}}));
+        ASSERT_NO_FATAL_FAILURE(Stop(s));
+    });
+}
+
+// The compositor keeps the pointer on the surface it was pressed on: over
+// our window it is reported where it is, beyond it over no control.
+TEST(WaylandDemoWindow, AHeldButtonKeepsThePointerOnOurWindow)
+{
+    GuiSession::Run([](GuiSession& s) {
+        Lines log;
+        ASSERT_NO_FATAL_FAILURE(Start(s, log));
+        ASSERT_NO_FATAL_FAILURE(
+            Walk(s, log, {{"Text1", {"MouseExit: Command1", "MouseOver: Text1"}}}));
+        TheDesktop().Press();
+        TheDesktop().MovePointer(TheDesktop().Away());
+        ASSERT_TRUE(s.WaitForPasses());
+        log.push_back("MouseExit: Text1");
+        EXPECT_TRUE(s.WaitForLog(log));
+        ASSERT_NO_FATAL_FAILURE(Walk(s, log, {{"Check1", {"MouseOver: Check1"}}}));
+        TheDesktop().Release();
+        ASSERT_NO_FATAL_FAILURE(
+            Walk(s, log, {{"Text1", {"MouseExit: Check1", "MouseOver: Text1"}}}));
+        ASSERT_NO_FATAL_FAILURE(Stop(s));
+    });
+}
+
+// With the pointer device gone the seat has no pointer, so the pointer is
+// over nothing of ours; and back, over where it was, Qt's last known point.
+TEST(WaylandDemoWindow, ASeatWithoutAPointerIsOverNoControl)
+{
+    GuiSession::Run([](GuiSession& s) {
+        Lines log;
+        ASSERT_NO_FATAL_FAILURE(Start(s, log));
+        ASSERT_NO_FATAL_FAILURE(
+            Walk(s, log, {{"Text1", {"MouseExit: Command1", "MouseOver: Text1"}}}));
+        TheDesktop().Unplug();
+        ASSERT_TRUE(s.WaitForPasses());
+        log.push_back("MouseExit: Text1");
+        EXPECT_TRUE(s.WaitForLog(log));
+        TheDesktop().Plug();
+        ASSERT_NO_FATAL_FAILURE(Walk(s, log, {{"Text1", {"MouseOver: Text1"}}}));
+        TheDesktop().MovePointer(TheDesktop().Away());
+        ASSERT_TRUE(s.WaitForPasses());
+        log.push_back("MouseExit: Text1");
+        EXPECT_TRUE(s.WaitForLog(log));
+        ASSERT_NO_FATAL_FAILURE(Walk(s, log, {{"Text1", {"MouseOver: Text1"}}}));
         ASSERT_NO_FATAL_FAILURE(Stop(s));
     });
 }

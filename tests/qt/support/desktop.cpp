@@ -49,7 +49,8 @@ private:
 class SwayDesktop final : public Desktop {
 public:
     SwayDesktop()
-        : sway_(wayland_testing::Output::FromEnvironment(), "for_window [title=\".*\"] floating enable"),
+        : sway_(wayland_testing::Output::FromEnvironment(),
+                "for_window [title=\".*\"] floating enable"),
           runtimeDir_(MakeRuntimeDir())
     {
         setenv("WAYLAND_DISPLAY", sway_.socket().c_str(), 1);
@@ -116,7 +117,8 @@ private:
         while (!pending.empty()) {
             const QJsonObject node = pending.back();
             pending.pop_back();
-            if (node[QStringLiteral("pid")].toInt() == getpid() &&
+            const int process = window.process != 0 ? window.process : getpid();
+            if (node[QStringLiteral("pid")].toInt() == process &&
                 node[QStringLiteral("name")].toString().toStdString() == window.title) {
                 return node;
             }

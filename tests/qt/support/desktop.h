@@ -22,6 +22,7 @@ using x11_testing::ScreenRect;
 struct WindowId {
     x11_testing::XWindow x = 0;
     std::string title;
+    int process = 0;  // on Wayland: the process it is of, if not this one
 };
 WindowId IdOf(QWidget& window);
 

@@ -1,5 +1,7 @@
 #include "support/own_window.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QMetaObject>

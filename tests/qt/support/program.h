@@ -26,6 +26,7 @@ public:
     // The exit code, 128 + signal when killed, nullopt while it still runs.
     std::optional<int> WaitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
+    pid_t pid() const { return pid_; }
     std::vector<std::string> StdoutLines() const { return Lines(stdoutPath_); }
     std::vector<std::string> StderrLines() const { return Lines(stderrPath_); }
 
