@@ -1,8 +1,7 @@
-// The Qt program's costs, measured on the real window on an X server of the
-// benchmark's own: CPU while polling with the pointer at rest (and the same
-// with a pump that never sleeps), one hit test, one log append on a short and
-// on a long log, and the delay from the pointer entering a control to its
-// MouseOver.
+// The Qt program's costs, measured on the real window on a desktop of the
+// benchmark's own (an X server; sway where MOUSEOVER_TEST_DESKTOP=sway): CPU while polling with the
+// pointer at rest (and the same with a pump that never sleeps), one hit test, one log append on a
+// short and on a long log, and the delay from the pointer entering a control to its MouseOver.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -22,8 +21,7 @@
 
 #include "frmMouseOverTest.h"
 #include "mouseover/platform/platform.h"
-#include "x11/private_xvfb.h"
-#include "x11/x_client.h"
+#include "wayland/desktop.h"
 
 namespace mouseover {
 namespace {
@@ -32,7 +30,6 @@ using x11_testing::ScreenPoint;
 using Clock = std::chrono::steady_clock;
 
 app::Runtime* runtime = nullptr;
-x11_testing::XClient* user = nullptr;
 
 // The demo window's Window, noting when each MouseOver line arrives.
 class TimedWindow final : public app::Window {
@@ -94,10 +91,14 @@ QWidget* FormWidget()
 
 ScreenPoint CentreOf(const char* control)
 {
-    const QWidget* widget = FormWidget()->findChild<QWidget*>(QString::fromLatin1(control));
-    const QPointF centre =
-        QPointF(widget->mapToGlobal(widget->rect().center())) * widget->devicePixelRatioF();
-    return {static_cast<int>(centre.x()), static_cast<int>(centre.y())};
+    QWidget* form = FormWidget();
+    const QWidget* widget = form->findChild<QWidget*>(QString::fromLatin1(control));
+    const QPoint centre = widget->mapTo(form, widget->rect().center());
+    const std::optional<x11_testing::ScreenRect> content =
+        qt_testing::TheDesktop().ContentOf(qt_testing::IdOf(*form));
+    const double scale = qt_testing::TheDesktop().PointsPerPixel(form->devicePixelRatioF());
+    return {content->left + static_cast<int>(centre.x() * scale),
+            content->top + static_cast<int>(centre.y() * scale)};
 }
 
 double ProcessCpuSeconds()
@@ -166,7 +167,7 @@ PollingRun PollAtRest(platform::WindowSystem& windowSystem, double seconds)
 
 void BM_PollingCpuAtRest(benchmark::State& state)
 {
-    user->MovePointer(CentreOf("Picture1"));
+    qt_testing::TheDesktop().MovePointer(CentreOf("Picture1"));
     SpinningWindowSystem spinning(runtime->windowSystem());
     // The window's first paint, its fonts and Qt's threads are done with by then.
     PollAtRest(runtime->windowSystem(), 1.0);
@@ -186,7 +187,7 @@ BENCHMARK(BM_PollingCpuAtRest)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HitTest(benchmark::State& state)
 {
-    user->MovePointer(CentreOf("txtEventLog"));
+    qt_testing::TheDesktop().MovePointer(CentreOf("txtEventLog"));
     platform::Point p;
     for (auto _ : state) {
         runtime->windowSystem().GetCursorPos(p);
@@ -237,13 +238,12 @@ void BM_MouseOverDelay(benchmark::State& state)
     form.Load(window);
     std::vector<double> delays;
     for (auto _ : state) {
-        user->MovePointer(targets[1]);
+        qt_testing::TheDesktop().MovePointer(targets[1]);
         std::thread player([&] {
-            x11_testing::XClient mover;
             const int entries = static_cast<int>(state.range(0));
             for (int i = 0; i < entries; ++i) {
                 const int before = window.mouseOvers;
-                mover.MovePointer(targets[i % 2]);
+                qt_testing::TheDesktop().MovePointer(targets[i % 2]);
                 const auto entered = Clock::now();
                 while (window.mouseOvers == before) std::this_thread::yield();
                 delays.push_back(
@@ -283,12 +283,10 @@ public:
 int RunOnTheWindow(int argc, char** argv)
 {
     x11_testing::XClient::InitThreads();
-    const x11_testing::PrivateDisplay display;
+    const auto desktop = qt_testing::Desktop::Open();
     const std::unique_ptr<app::Runtime> opened = app::OpenRuntime(argc, argv);
     if (!opened) return 1;
-    x11_testing::XClient client;
     runtime = opened.get();
-    user = &client;
     Harness harness;
     return opened->Run(app::frmMouseOverTest::Description(), harness);
 }

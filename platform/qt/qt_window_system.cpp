@@ -118,7 +118,7 @@ std::optional<Handle> QtWindowSystem::WindowFromPoint(std::int32_t x, std::int32
 {
     X11Pointer* pointer = Bound();
     if (state_->wayland) {
-        state_->wayland->TakePending();
+        state_->wayland->Update();
         QWindow* window = WindowOf(state_->wayland->focus());
         if (window == nullptr) return kNoWindow;
         const QPoint inWindow = window->mapFromGlobal(QPoint(x, y));

@@ -23,11 +23,12 @@ public:
     WaylandPointer(const WaylandPointer&) = delete;
     WaylandPointer& operator=(const WaylandPointer&) = delete;
 
-    // A round trip: every event the compositor sent before it answers is
-    // taken. False once the connection is gone.
+    // Takes what the compositor has told of the pointer so far, without
+    // asking it anything: it tells of every change unasked, and Qt's reading
+    // of the connection brings the news to this queue too. A round trip at
+    // every poll would only add wake-ups, Qt's among them. False once the
+    // connection is gone.
     bool Update();
-    // Takes what has already come, without asking.
-    void TakePending();
 
     // The surface of ours that the pointer is over, or none; only compared,
     // never used: it may be gone by the time it is looked at.

@@ -103,7 +103,7 @@ WaylandPointer::WaylandPointer(wl_display* display)
     wl_registry_add_listener(registry_, &Events::registry, this);
     // The globals, then the seat's capabilities, then the pointer's enter
     // where it already is: each comes in answer to what the last brought.
-    for (int i = 0; i < 3; ++i) Update();
+    for (int i = 0; i < 3; ++i) wl_display_roundtrip_queue(display_, queue_);
 }
 
 WaylandPointer::~WaylandPointer()
@@ -116,12 +116,8 @@ WaylandPointer::~WaylandPointer()
 
 bool WaylandPointer::Update()
 {
-    return wl_display_roundtrip_queue(display_, queue_) >= 0;
-}
-
-void WaylandPointer::TakePending()
-{
-    wl_display_dispatch_queue_pending(display_, queue_);
+    return wl_display_dispatch_queue_pending(display_, queue_) >= 0 &&
+           wl_display_get_error(display_) == 0;
 }
 
 void WaylandPointer::DropPointer()

@@ -1,6 +1,6 @@
 // The real demo window on the Qt backend, in this process, watched from
 // outside: a script on a thread of its own plays the user on the test's
-// desktop (support/desktop.h), while the window runs on the main thread
+// desktop (wayland/desktop.h), while the window runs on the main thread
 // exactly as the program runs it. The script reads the window's state on the
 // GUI thread.
 #pragma once
@@ -14,7 +14,7 @@
 
 #include "mouseover/platform/platform.h"
 #include "runtime.h"
-#include "support/desktop.h"
+#include "wayland/desktop.h"
 
 namespace mouseover::qt_testing {
 

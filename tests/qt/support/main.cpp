@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/desktop.h"
 #include "support/gui_session.h"
+#include "wayland/desktop.h"
 #include "x11/x_client.h"
 
 int main(int argc, char** argv)

@@ -1,4 +1,4 @@
-#include "support/desktop.h"
+#include "wayland/desktop.h"
 
 #include <unistd.h>
 
