@@ -56,8 +56,9 @@ else()
   set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION x11)
   set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "shows when the pointer enters and leaves a window's controls
 MouseOver Test demonstrates a hover detector: ten times a second it asks
-the X server which window lies under the pointer, and its event log gets a
-line each time the pointer enters or leaves one of its controls.")
+the window system (the X server, or the Wayland compositor) which window
+lies under the pointer, and its event log gets a line each time the pointer
+enters or leaves one of its controls.")
 
   # The Qt backend reaches Qt's platform interface, whose ABI Qt keeps only
   # within one version: the packages depend on the ABI package of the Qt

@@ -19,6 +19,9 @@
 #include "frmMouseOverTest.h"
 #include "support/gui_session.h"
 #include "support/program.h"
+#include "wayland/desktop.h"
+#include "wayland/headless_sway.h"
+#include "wayland/virtual_pointer.h"
 #include "x11/private_xvfb.h"
 #include "x11/x_client.h"
 
@@ -294,6 +297,47 @@ TEST(Program, LosingTheXServerEndsItWithOneLine)
     const auto lines = program.StderrLines();
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
     EXPECT_NE(lines[0].find("X server"), std::string::npos) << lines[0];
+}
+
+// In a Wayland session the program runs on Wayland, though X is there too;
+// when the compositor goes, it ends with one line.
+TEST(Program, OnWaylandRunsNativelyAndLosingTheCompositorEndsItWithOneLine)
+{
+    wayland_testing::HeadlessSway sway({}, "for_window [title=\".*\"] floating enable");
+    const wayland_testing::Output& output = sway.output();
+    wayland_testing::VirtualPointer hand(sway.socket(), output.layoutWidth(),
+                                         output.layoutHeight());
+    std::string runtime = (fs::temp_directory_path() / "mouseover-runtime-XXXXXX").string();
+    ASSERT_NE(mkdtemp(runtime.data()), nullptr);
+    Program program({{"DISPLAY", Display()},
+                     {"WAYLAND_DISPLAY", sway.socket()},
+                     {"XDG_RUNTIME_DIR", runtime},
+                     {"XDG_SESSION_TYPE", ""},
+                     {"QT_QPA_PLATFORM", ""}});
+    const auto& caption = app::frmMouseOverTest::Description().caption;
+    const WindowId id{0, std::string(caption.begin(), caption.end()),
+                      static_cast<int>(program.pid())};
+    std::optional<ScreenRect> content;
+    ASSERT_TRUE(WaitUntil([&] { return (content = ContentIn(sway, id)).has_value(); }))
+        << "no window on sway: " << testing::PrintToString(program.StderrLines());
+    const ProgramWindow window{0, *content};
+    const ScreenPoint start = window.Centre(u"Command1");
+    // Clicked once the window takes the pointer, which it may not at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    hand.Click({start.x, start.y});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ScreenPoint text = window.Centre(u"Text1");
+    hand.MoveTo({text.x, text.y});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sway.End();
+    const auto code = program.WaitForExit();
+    fs::remove_all(runtime);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 1);
+    const auto lines = program.StderrLines();
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("lost the connection to the Wayland compositor"), std::string::npos)
+        << lines[0];
 }
 
 }  // namespace

@@ -22,6 +22,30 @@ namespace fs = std::filesystem;
 
 Desktop* theDesktop = nullptr;
 
+// The window of `window.process` (this one's if 0) named `window.title`,
+// in sway's tree.
+std::optional<QJsonObject> Find(const wayland_testing::HeadlessSway& sway, const WindowId& window)
+{
+    const QJsonDocument tree = QJsonDocument::fromJson(
+        QByteArray::fromStdString(sway.Ipc(wayland_testing::IpcMessage::GetTree)));
+    std::vector<QJsonObject> pending{tree.object()};
+    const int process = window.process != 0 ? window.process : getpid();
+    while (!pending.empty()) {
+        const QJsonObject node = pending.back();
+        pending.pop_back();
+        if (node[QStringLiteral("pid")].toInt() == process &&
+            node[QStringLiteral("name")].toString().toStdString() == window.title) {
+            return node;
+        }
+        for (const char* key : {"nodes", "floating_nodes"}) {
+            for (const QJsonValue child : node[QLatin1String(key)].toArray()) {
+                pending.push_back(child.toObject());
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 class XDesktop final : public Desktop {
 public:
     XDesktop() : user_(std::make_unique<x11_testing::XClient>()) {}
@@ -72,20 +96,12 @@ public:
     void Release() override { hand_->Release(); }
     std::optional<ScreenRect> ContentOf(const WindowId& window) override
     {
-        const std::optional<QJsonObject> node = Find(window);
-        if (!node || !(*node)[QStringLiteral("visible")].toBool()) return std::nullopt;
-        const QJsonObject rect = (*node)[QStringLiteral("rect")].toObject();
-        const QJsonObject inner = (*node)[QStringLiteral("window_rect")].toObject();
-        const auto at = [](const QJsonObject& o, const char* key) {
-            return o[QLatin1String(key)].toInt();
-        };
-        return ScreenRect{at(rect, "x") + at(inner, "x"), at(rect, "y") + at(inner, "y"),
-                          at(inner, "width"), at(inner, "height")};
+        return ContentIn(sway_, window);
     }
     double PointsPerPixel(double) const override { return 1.0; }
     void RequestClose(const WindowId& window) override
     {
-        if (const std::optional<QJsonObject> node = Find(window)) {
+        if (const std::optional<QJsonObject> node = Find(sway_, window)) {
             const auto id = static_cast<long long>((*node)[QStringLiteral("id")].toDouble());
             sway_.Ipc(wayland_testing::IpcMessage::RunCommand,
                       "[con_id=" + std::to_string(id) + "] kill");
@@ -108,35 +124,26 @@ private:
         return dir;
     }
 
-    // This process's window named `window.title`, in sway's tree.
-    std::optional<QJsonObject> Find(const WindowId& window) const
-    {
-        const QJsonDocument tree = QJsonDocument::fromJson(
-            QByteArray::fromStdString(sway_.Ipc(wayland_testing::IpcMessage::GetTree)));
-        std::vector<QJsonObject> pending{tree.object()};
-        while (!pending.empty()) {
-            const QJsonObject node = pending.back();
-            pending.pop_back();
-            const int process = window.process != 0 ? window.process : getpid();
-            if (node[QStringLiteral("pid")].toInt() == process &&
-                node[QStringLiteral("name")].toString().toStdString() == window.title) {
-                return node;
-            }
-            for (const char* key : {"nodes", "floating_nodes"}) {
-                for (const QJsonValue child : node[QLatin1String(key)].toArray()) {
-                    pending.push_back(child.toObject());
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
     wayland_testing::HeadlessSway sway_;
     std::string runtimeDir_;
     std::unique_ptr<wayland_testing::VirtualPointer> hand_;
 };
 
 }  // namespace
+
+std::optional<ScreenRect> ContentIn(const wayland_testing::HeadlessSway& sway,
+                                    const WindowId& window)
+{
+    const std::optional<QJsonObject> node = Find(sway, window);
+    if (!node || !(*node)[QStringLiteral("visible")].toBool()) return std::nullopt;
+    const QJsonObject rect = (*node)[QStringLiteral("rect")].toObject();
+    const QJsonObject inner = (*node)[QStringLiteral("window_rect")].toObject();
+    const auto at = [](const QJsonObject& o, const char* key) {
+        return o[QLatin1String(key)].toInt();
+    };
+    return ScreenRect{at(rect, "x") + at(inner, "x"), at(rect, "y") + at(inner, "y"),
+                      at(inner, "width"), at(inner, "height")};
+}
 
 WindowId IdOf(QWidget& window)
 {

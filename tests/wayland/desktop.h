@@ -13,6 +13,10 @@
 
 class QWidget;
 
+namespace mouseover::wayland_testing {
+class HeadlessSway;
+}
+
 namespace mouseover::qt_testing {
 
 using x11_testing::ScreenPoint;
@@ -57,5 +61,9 @@ public:
 };
 
 Desktop& TheDesktop();
+
+// Where sway shows the content of `window`, if it shows it.
+std::optional<ScreenRect> ContentIn(const wayland_testing::HeadlessSway& sway,
+                                    const WindowId& window);
 
 }  // namespace mouseover::qt_testing
