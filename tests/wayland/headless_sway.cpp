@@ -146,6 +146,9 @@ Output Output::FromEnvironment()
     Output output;
     if (const char* scale = std::getenv("MOUSEOVER_TEST_SCALE")) output.scale = std::atoi(scale);
     if (output.scale < 1) output.scale = 1;
+    // The same layout at every scale, so that the same windows fit.
+    output.width *= output.scale;
+    output.height *= output.scale;
     return output;
 }
 

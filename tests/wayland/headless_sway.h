@@ -20,7 +20,8 @@ struct Output {
     int layoutWidth() const { return width / scale; }
     int layoutHeight() const { return height / scale; }
 
-    // From MOUSEOVER_TEST_SCALE, which the suites that run at another scale set.
+    // From MOUSEOVER_TEST_SCALE, which the suites that run at another scale
+    // set: 1024 x 768 of layout at any scale.
     static Output FromEnvironment();
 };
 
