@@ -248,6 +248,9 @@ debian_main() {
         debian_dir=$(realpath "$keep")
     else
         debian_dir=$(mktemp -d "${TMPDIR:-/tmp}/mouseover-$debian_suite.XXXXXX")
+        # The chroot's root, as any system's: users other than root (the
+        # Wayland tests' compositor runs as nobody) pass through it.
+        chmod 0755 "$debian_dir"
         debian_remove=true
     fi
     debian_stop() {

@@ -157,7 +157,10 @@ TEST(WaylandGround, QtHandsOutItsDisplaySeatAndSurfaces)
 #else
     EXPECT_EQ(DisplayByApplication(), nullptr);
 #endif
-    RecordProperty("seat_by_native_interface", SeatByNativeInterface() != nullptr ? "yes" : "no");
+    // The version a pointer of Qt's seat takes, which its events depend on.
+    if (wl_seat* seat = SeatByNativeInterface()) {
+        RecordProperty("qt_seat_version", wl_proxy_get_version(reinterpret_cast<wl_proxy*>(seat)));
+    }
 }
 
 // A pointer of our own, from Qt's seat where Qt hands it out and from a seat
