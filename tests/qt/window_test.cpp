@@ -249,5 +249,21 @@ TEST(WaylandDemoWindow, ASeatWithoutAPointerIsOverNoControl)
     });
 }
 
+// The title bar, which sway draws, is no control.
+TEST(WaylandDemoWindow, TheTitleBarIsNoControl)
+{
+    GuiSession::Run([](GuiSession& s) {
+        Lines log;
+        ASSERT_NO_FATAL_FAILURE(Start(s, log));
+        const ScreenRect content = s.ContentRect();
+        TheDesktop().MovePointer({s.RectOf("Command1").Centre().x, content.top - 8});
+        ASSERT_TRUE(s.WaitForPasses());
+        log.push_back("MouseExit: Command1");
+        EXPECT_TRUE(s.WaitForLog(log));
+        ASSERT_NO_FATAL_FAILURE(Walk(s, log, {{"Command1", {"MouseOver: Command1"}}}));
+        ASSERT_NO_FATAL_FAILURE(Stop(s));
+    });
+}
+
 }  // namespace
 }  // namespace mouseover::qt_testing

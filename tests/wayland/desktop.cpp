@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -141,15 +142,21 @@ std::optional<ScreenRect> ContentIn(const wayland_testing::HeadlessSway& sway,
     const auto at = [](const QJsonObject& o, const char* key) {
         return o[QLatin1String(key)].toInt();
     };
-    return ScreenRect{at(rect, "x") + at(inner, "x"), at(rect, "y") + at(inner, "y"),
-                      at(inner, "width"), at(inner, "height")};
+    return ScreenRect{at(rect, "x") + at(inner, "x") + window.frameLeft,
+                      at(rect, "y") + at(inner, "y") + window.frameTop, at(inner, "width"),
+                      at(inner, "height")};
 }
 
 WindowId IdOf(QWidget& window)
 {
     WindowId id;
     id.title = window.windowTitle().toStdString();
-    if (!Desktop::Wayland()) id.x = static_cast<x11_testing::XWindow>(window.winId());
+    if (!Desktop::Wayland()) {
+        id.x = static_cast<x11_testing::XWindow>(window.winId());
+    } else if (const QWindow* handle = window.windowHandle()) {
+        id.frameLeft = handle->frameMargins().left();
+        id.frameTop = handle->frameMargins().top();
+    }
     return id;
 }
 

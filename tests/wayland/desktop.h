@@ -27,6 +27,10 @@ struct WindowId {
     x11_testing::XWindow x = 0;
     std::string title;
     int process = 0;  // on Wayland: the process it is of, if not this one
+    // On Wayland, the frame that Qt draws itself into the window's surface,
+    // where the compositor leaves the decorations to it.
+    int frameLeft = 0;
+    int frameTop = 0;
 };
 WindowId IdOf(QWidget& window);
 

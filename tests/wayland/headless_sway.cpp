@@ -144,11 +144,11 @@ bool WaylandAnswers(const std::string& socket)
 Output Output::FromEnvironment()
 {
     Output output;
-    if (const char* scale = std::getenv("MOUSEOVER_TEST_SCALE")) output.scale = std::atoi(scale);
+    if (const char* scale = std::getenv("MOUSEOVER_TEST_SCALE")) output.scale = std::atof(scale);
     if (output.scale < 1) output.scale = 1;
     // The same layout at every scale, so that the same windows fit.
-    output.width *= output.scale;
-    output.height *= output.scale;
+    output.width = static_cast<int>(output.width * output.scale);
+    output.height = static_cast<int>(output.height * output.scale);
     return output;
 }
 

@@ -15,10 +15,10 @@ namespace mouseover::wayland_testing {
 struct Output {
     int width = 1024;
     int height = 768;
-    int scale = 1;
+    double scale = 1;  // fractional where the compositor offers it
 
-    int layoutWidth() const { return width / scale; }
-    int layoutHeight() const { return height / scale; }
+    int layoutWidth() const { return static_cast<int>(width / scale); }
+    int layoutHeight() const { return static_cast<int>(height / scale); }
 
     // From MOUSEOVER_TEST_SCALE, which the suites that run at another scale
     // set: 1024 x 768 of layout at any scale.

@@ -233,14 +233,21 @@ ScreenRect GuiSession::RectOf(const std::string& control)
             rect = form->findChild<QWidget*>(QString::fromStdString(control))->geometry();
         }
     });
-    std::optional<ScreenRect> content;
-    WaitUntil([&] { return (content = TheDesktop().ContentOf(formWindow_)).has_value(); });
-    if (!content) throw std::runtime_error("the window is not on screen");
-    const ScreenRect form = *content;
+    const ScreenRect form = ContentRect();
     const double scale = TheDesktop().PointsPerPixel(ratio);
     const auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
     return {form.left + px(rect.left()), form.top + px(rect.top()), px(rect.width()),
             px(rect.height())};
+}
+
+ScreenRect GuiSession::ContentRect()
+{
+    // Read again: the frame Qt draws may come after the window.
+    OnGui([&] { formWindow_ = IdOf(*FormWidget()); });
+    std::optional<ScreenRect> content;
+    WaitUntil([&] { return (content = TheDesktop().ContentOf(formWindow_)).has_value(); });
+    if (!content) throw std::runtime_error("the window is not on screen");
+    return *content;
 }
 
 bool GuiSession::TakeKeyboard(const std::string& control)

@@ -58,6 +58,8 @@ public:
     // Where the window system shows a control, or "background" for a point
     // of the window's own, clear of every control.
     ScreenRect RectOf(const std::string& control);
+    // Where the window system shows the window's content.
+    ScreenRect ContentRect();
     XWindow FormWindow() const { return formWindow_.x; }
 
     void MoveTo(const std::string& control) { TheDesktop().MovePointer(RectOf(control).Centre()); }
