@@ -7,14 +7,18 @@
 #include <time.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +83,7 @@ private:
 };
 
 TimedWindow window;
+bool failed = false;
 
 QWidget* FormWidget()
 {
@@ -89,13 +94,13 @@ QWidget* FormWidget()
     return nullptr;
 }
 
+std::optional<x11_testing::ScreenRect> content;
+
 ScreenPoint CentreOf(const char* control)
 {
     QWidget* form = FormWidget();
     const QWidget* widget = form->findChild<QWidget*>(QString::fromLatin1(control));
     const QPoint centre = widget->mapTo(form, widget->rect().center());
-    const std::optional<x11_testing::ScreenRect> content =
-        qt_testing::TheDesktop().ContentOf(qt_testing::IdOf(*form));
     const double scale = qt_testing::TheDesktop().PointsPerPixel(form->devicePixelRatioF());
     return {content->left + static_cast<int>(centre.x() * scale),
             content->top + static_cast<int>(centre.y() * scale)};
@@ -265,13 +270,42 @@ void BM_MouseOverDelay(benchmark::State& state)
 }
 BENCHMARK(BM_MouseOverDelay)->Arg(40)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Once the window system shows the window where it says, and the hit test
+// finds Command1 under the pointer there: on Wayland the window takes the
+// pointer only some time after it shows.
+bool WaitUntilShown()
+{
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    std::optional<platform::Handle> command1;
+    const platform::ControlCollection* controls = window.Controls();
+    for (std::int16_t i = 0; i < *controls->Count(); ++i) {
+        if (controls->Item(i)->Name() == u"Command1") command1 = controls->Item(i)->hWnd();
+    }
+    while (Clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        content = qt_testing::TheDesktop().ContentOf(qt_testing::IdOf(*FormWidget()));
+        if (!content) continue;
+        qt_testing::TheDesktop().MovePointer(CentreOf("Command1"));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        platform::Point p;
+        platform::WindowSystem& system = runtime->windowSystem();
+        if (system.GetCursorPos(p) && system.WindowFromPoint(p.x, p.y) == command1) return true;
+    }
+    return false;
+}
+
 class Harness final : public app::FormEvents {
 public:
     void Load(app::Window& self) override
     {
         window.Attach(self);
         QTimer::singleShot(0, [] {
-            benchmark::RunSpecifiedBenchmarks();
+            if (WaitUntilShown()) {
+                benchmark::RunSpecifiedBenchmarks();
+            } else {
+                std::fputs("the window did not come on screen\n", stderr);
+                failed = true;
+            }
             FormWidget()->close();
         });
     }
@@ -288,7 +322,8 @@ int RunOnTheWindow(int argc, char** argv)
     if (!opened) return 1;
     runtime = opened.get();
     Harness harness;
-    return opened->Run(app::frmMouseOverTest::Description(), harness);
+    const int status = opened->Run(app::frmMouseOverTest::Description(), harness);
+    return failed ? 1 : status;
 }
 
 }  // namespace
