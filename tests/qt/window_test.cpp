@@ -152,6 +152,15 @@ void Stop(GuiSession& s)
     EXPECT_EQ(s.startsRunning(), 0);
 }
 
+// After what the user did without moving over a control: at least a pass,
+// then the log has `adds` more lines.
+void AfterPasses(GuiSession& s, Lines& log, const Lines& adds)
+{
+    ASSERT_TRUE(s.WaitForPasses());
+    log.insert(log.end(), adds.begin(), adds.end());
+    EXPECT_TRUE(s.WaitForLog(log));
+}
+
 TEST(DemoWindow, AnotherProgramsWindowCountsAsNoControl)
 {
     GuiSession::Run([](GuiSession& s) {
@@ -214,9 +223,7 @@ TEST(WaylandDemoWindow, AHeldButtonKeepsThePointerOnOurWindow)
             Walk(s, log, {{"Text1", {"MouseExit: Command1", "MouseOver: Text1"}}}));
         TheDesktop().Press();
         TheDesktop().MovePointer(TheDesktop().Away());
-        ASSERT_TRUE(s.WaitForPasses());
-        log.push_back("MouseExit: Text1");
-        EXPECT_TRUE(s.WaitForLog(log));
+        ASSERT_NO_FATAL_FAILURE(AfterPasses(s, log, {"MouseExit: Text1"}));
         ASSERT_NO_FATAL_FAILURE(Walk(s, log, {{"Check1", {"MouseOver: Check1"}}}));
         TheDesktop().Release();
         ASSERT_NO_FATAL_FAILURE(
@@ -235,15 +242,11 @@ TEST(WaylandDemoWindow, ASeatWithoutAPointerIsOverNoControl)
         ASSERT_NO_FATAL_FAILURE(
             Walk(s, log, {{"Text1", {"MouseExit: Command1", "MouseOver: Text1"}}}));
         TheDesktop().Unplug();
-        ASSERT_TRUE(s.WaitForPasses());
-        log.push_back("MouseExit: Text1");
-        EXPECT_TRUE(s.WaitForLog(log));
+        ASSERT_NO_FATAL_FAILURE(AfterPasses(s, log, {"MouseExit: Text1"}));
         TheDesktop().Plug();
         ASSERT_NO_FATAL_FAILURE(Walk(s, log, {{"Text1", {"MouseOver: Text1"}}}));
         TheDesktop().MovePointer(TheDesktop().Away());
-        ASSERT_TRUE(s.WaitForPasses());
-        log.push_back("MouseExit: Text1");
-        EXPECT_TRUE(s.WaitForLog(log));
+        ASSERT_NO_FATAL_FAILURE(AfterPasses(s, log, {"MouseExit: Text1"}));
         ASSERT_NO_FATAL_FAILURE(Walk(s, log, {{"Text1", {"MouseOver: Text1"}}}));
         ASSERT_NO_FATAL_FAILURE(Stop(s));
     });
@@ -257,9 +260,7 @@ TEST(WaylandDemoWindow, TheTitleBarIsNoControl)
         ASSERT_NO_FATAL_FAILURE(Start(s, log));
         const ScreenRect content = s.ContentRect();
         TheDesktop().MovePointer({s.RectOf("Command1").Centre().x, content.top - 8});
-        ASSERT_TRUE(s.WaitForPasses());
-        log.push_back("MouseExit: Command1");
-        EXPECT_TRUE(s.WaitForLog(log));
+        ASSERT_NO_FATAL_FAILURE(AfterPasses(s, log, {"MouseExit: Command1"}));
         ASSERT_NO_FATAL_FAILURE(Walk(s, log, {{"Command1", {"MouseOver: Command1"}}}));
         ASSERT_NO_FATAL_FAILURE(Stop(s));
     });
