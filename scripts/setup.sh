@@ -16,7 +16,7 @@ run_packages=(cmake g++ make pkgconf qt6-base-dev qt6-base-private-dev qt6-wayla
 test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev clang-format
     clang libclang-rt-dev llvm libxtst-dev xvfb xauth imagemagick openbox x11-utils
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 fonts-wine desktop-file-utils appstream
-    lintian dpkg-dev file xclip zip unzip debootstrap git sway)
+    lintian dpkg-dev file xclip zip unzip debootstrap git sway mutter dbus)
 i386_packages=(wine32:i386)
 
 packages=("${run_packages[@]}")

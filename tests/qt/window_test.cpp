@@ -252,7 +252,8 @@ TEST(WaylandDemoWindow, ASeatWithoutAPointerIsOverNoControl)
     });
 }
 
-// The title bar, which sway draws, is no control.
+// The title bar is no control, whether the compositor draws it (sway) or Qt
+// does, into the window's own surface (on mutter).
 TEST(WaylandDemoWindow, TheTitleBarIsNoControl)
 {
     GuiSession::Run([](GuiSession& s) {

@@ -2,17 +2,27 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <stdexcept>
+#include <thread>
 
+#include "mouseover/platform/qt/qt.h"
+#include "wayland/headless_mutter.h"
 #include "wayland/headless_sway.h"
 #include "wayland/virtual_pointer.h"
+#include "widgets.h"
 #include "x11/private_xvfb.h"
 
 namespace mouseover::qt_testing {
@@ -45,6 +55,13 @@ std::optional<QJsonObject> Find(const wayland_testing::HeadlessSway& sway, const
         }
     }
     return std::nullopt;
+}
+
+std::string MakeRuntimeDir()
+{
+    std::string dir = (fs::temp_directory_path() / "mouseover-runtime-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("no runtime directory");
+    return dir;
 }
 
 class XDesktop final : public Desktop {
@@ -118,16 +135,116 @@ public:
     }
 
 private:
-    static std::string MakeRuntimeDir()
-    {
-        std::string dir = (fs::temp_directory_path() / "mouseover-runtime-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("no runtime directory");
-        return dir;
-    }
-
     wayland_testing::HeadlessSway sway_;
     std::string runtimeDir_;
     std::unique_ptr<wayland_testing::VirtualPointer> hand_;
+};
+
+// Mutter tells no client where it put a window: a window of this process's
+// is found by the pointer, going over the screen until the backend's hit
+// test finds the window under it, and where in it.
+class MutterDesktop final : public Desktop {
+public:
+    MutterDesktop() : mutter_(1024, 768), runtimeDir_(MakeRuntimeDir())
+    {
+        setenv("WAYLAND_DISPLAY", mutter_.socket().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
+        unsetenv("DISPLAY");
+    }
+    ~MutterDesktop() override
+    {
+        std::error_code ignored;
+        fs::remove_all(runtimeDir_, ignored);
+    }
+
+    void MovePointer(ScreenPoint p) override
+    {
+        mutter_.MoveTo(p.x, p.y);
+        at_ = p;
+    }
+    void Click(ScreenPoint p) override
+    {
+        MovePointer(p);
+        Press();
+        Release();
+    }
+    void Press() override { mutter_.Button(true); }
+    void Release() override { mutter_.Button(false); }
+    std::optional<ScreenRect> ContentOf(const WindowId& window) override
+    {
+        if (window.process != 0) return std::nullopt;
+        const auto found = origins_.find(window.widget);
+        if (found != origins_.end()) return found->second;
+        const ScreenPoint before = at_;
+        std::optional<ScreenRect> content;
+        // Every window of the tests' is larger than a step.
+        for (int y = 50; y < mutter_.height() && !content; y += 100) {
+            for (int x = 50; x < mutter_.width() && !content; x += 100) {
+                MovePointer({x, y});
+                content = Probe(window.widget, {x, y});
+            }
+        }
+        MovePointer(before);
+        if (content) origins_[window.widget] = *content;
+        return content;
+    }
+    double PointsPerPixel(double) const override { return 1.0; }
+    void RequestClose(const WindowId& window) override
+    {
+        OnGuiThread([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->windowTitle().toStdString() == window.title) top->close();
+            }
+        });
+    }
+    x11_testing::XClient* x() override { return nullptr; }
+    void Unplug() override {}
+    void Plug() override {}
+
+private:
+    static void OnGuiThread(const std::function<void()>& f)
+    {
+        if (QThread::currentThread() == qApp->thread()) {
+            f();
+        } else {
+            QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
+        }
+    }
+
+    // Where the window's content lies, if the pointer at `at` is over it.
+    std::optional<ScreenRect> Probe(std::uint32_t widget, ScreenPoint at)
+    {
+        std::optional<ScreenRect> content;
+        // The pointer's motion reaches the window some time after the call.
+        for (int attempt = 0; attempt < 10 && !content; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            OnGuiThread([&] {
+                QCoreApplication::processEvents();
+                static platform::qt::QtWindowSystem* system = new platform::qt::QtWindowSystem;
+                platform::Point p;
+                if (!system->GetCursorPos(p)) return;
+                const auto hit = system->WindowFromPoint(p.x, p.y);
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (platform::qt::WidgetHandle(*top) != widget || !top->isVisible()) continue;
+                    bool ours = hit == platform::qt::WidgetHandle(*top);
+                    for (QWidget* child : top->findChildren<QWidget*>()) {
+                        ours = ours || hit == platform::qt::WidgetHandle(*child);
+                    }
+                    if (!ours) continue;
+                    const QPoint local = top->mapFromGlobal(QPoint(p.x, p.y));
+                    content =
+                        ScreenRect{at.x - local.x(), at.y - local.y(), top->width(), top->height()};
+                }
+            });
+        }
+        return content;
+    }
+
+    wayland_testing::HeadlessMutter mutter_;
+    std::string runtimeDir_;
+    ScreenPoint at_;
+    std::map<std::uint32_t, ScreenRect> origins_;  // by window
 };
 
 }  // namespace
@@ -153,24 +270,40 @@ WindowId IdOf(QWidget& window)
     id.title = window.windowTitle().toStdString();
     if (!Desktop::Wayland()) {
         id.x = static_cast<x11_testing::XWindow>(window.winId());
-    } else if (const QWindow* handle = window.windowHandle()) {
-        id.frameLeft = handle->frameMargins().left();
-        id.frameTop = handle->frameMargins().top();
+    } else {
+        id.widget = platform::qt::WidgetHandle(window);
+        if (const QWindow* handle = window.windowHandle()) {
+            id.frameLeft = handle->frameMargins().left();
+            id.frameTop = handle->frameMargins().top();
+        }
     }
     return id;
 }
 
 bool Desktop::Wayland()
 {
+    return Sway() || Mutter();
+}
+
+bool Desktop::Sway()
+{
     const char* desktop = std::getenv("MOUSEOVER_TEST_DESKTOP");
     return desktop != nullptr && std::string(desktop) == "sway";
+}
+
+bool Desktop::Mutter()
+{
+    const char* desktop = std::getenv("MOUSEOVER_TEST_DESKTOP");
+    return desktop != nullptr && std::string(desktop) == "mutter";
 }
 
 std::unique_ptr<Desktop> Desktop::Open()
 {
     std::unique_ptr<Desktop> desktop;
-    if (Wayland()) {
+    if (Sway()) {
         desktop = std::make_unique<SwayDesktop>();
+    } else if (Mutter()) {
+        desktop = std::make_unique<MutterDesktop>();
     } else {
         desktop = std::make_unique<XDesktop>();
     }

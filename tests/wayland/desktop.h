@@ -1,10 +1,12 @@
 // The desktop that the tests' windows are on, as their user meets it: an X
 // server of the process's own (Xvfb, under openbox if asked), or a Wayland
-// compositor of its own (sway, headless) where MOUSEOVER_TEST_DESKTOP=sway.
+// compositor of its own (sway or GNOME's mutter, headless) where
+// MOUSEOVER_TEST_DESKTOP=sway or mutter.
 // Its pointer moves as a user's does: through XTest, or a virtual pointer.
 // One a process, opened by main; the pointer is for the script's thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +33,7 @@ struct WindowId {
     // where the compositor leaves the decorations to it.
     int frameLeft = 0;
     int frameTop = 0;
+    std::uint32_t widget = 0;  // on Wayland, the backend's handle of it
 };
 WindowId IdOf(QWidget& window);
 
@@ -38,7 +41,10 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
 
-    static bool Wayland();  // what MOUSEOVER_TEST_DESKTOP asks for
+    // What MOUSEOVER_TEST_DESKTOP asks for: sway or mutter, else X.
+    static bool Wayland();
+    static bool Sway();
+    static bool Mutter();
     static std::unique_ptr<Desktop> Open();
 
     // Each returns once the window system has done it.

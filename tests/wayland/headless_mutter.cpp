@@ -1,0 +1,171 @@
+#include "wayland/headless_mutter.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace mouseover::wayland_testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kService[] = "org.gnome.Mutter.RemoteDesktop";
+constexpr char kSessionInterface[] = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr int kLeftButton = 0x110;  // BTN_LEFT
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const std::string& log)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (freopen(log.c_str(), "w", stdout) == nullptr || dup2(fileno(stdout), 2) < 0) _exit(126);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(0);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t& pid)
+{
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid = -1;
+}
+
+bool WaitFor(const std::function<bool()>& ready)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!ready()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+QDBusConnection Bus(const std::string& address)
+{
+    return QDBusConnection::connectToBus(QString::fromStdString(address),
+                                         QStringLiteral("mouseover-mutter"));
+}
+
+}  // namespace
+
+HeadlessMutter::HeadlessMutter(int width, int height) : width_(width), height_(height)
+{
+    dir_ = (std::filesystem::temp_directory_path() / "mouseover-mutter-XXXXXX").string();
+    if (mkdtemp(dir_.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    bus_ = "unix:path=" + dir_ + "/bus";
+    socket_ = dir_ + "/wayland-mutter";
+    const std::vector<std::string> environment = {
+        "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir_,
+        "XDG_RUNTIME_DIR=" + dir_,           "XDG_CONFIG_HOME=" + dir_,
+        "DBUS_SESSION_BUS_ADDRESS=" + bus_,  "GSETTINGS_BACKEND=memory",
+    };
+    busPid_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus_},
+                    environment, dir_ + "/dbus.log");
+    if (!WaitFor([&] { return std::filesystem::exists(dir_ + "/bus"); })) {
+        Stop(busPid_);
+        throw std::runtime_error("no session bus for mutter");
+    }
+    pid_ = Spawn({"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
+                  std::to_string(width) + "x" + std::to_string(height), "--wayland-display",
+                  "wayland-mutter"},
+                 environment, dir_ + "/mutter.log");
+    const bool ready = WaitFor([&] {
+        wl_display* display = wl_display_connect(socket_.c_str());
+        if (display == nullptr) return false;
+        const bool answers = wl_display_roundtrip(display) >= 0;
+        wl_display_disconnect(display);
+        return answers;
+    });
+    if (!ready) {
+        Stop(pid_);
+        Stop(busPid_);
+        throw std::runtime_error("mutter did not start (" + dir_ + "/mutter.log)");
+    }
+}
+
+HeadlessMutter::~HeadlessMutter()
+{
+    if (!session_.empty()) {
+        Bus(bus_).call(QDBusMessage::createMethodCall(kService, QString::fromStdString(session_),
+                                                      kSessionInterface, QStringLiteral("Stop")));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("mouseover-mutter"));
+    Stop(pid_);
+    Stop(busPid_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+// The session is made at the first move, once the program's QApplication
+// exists, which Qt's D-Bus needs; and it lasts while the bus connection does.
+void HeadlessMutter::Call(const char* method, const QList<QVariant>& arguments)
+{
+    QDBusConnection bus = Bus(bus_);
+    if (session_.empty()) {
+        const bool served = WaitFor([&] {
+            const QDBusReply<QDBusObjectPath> made = bus.call(QDBusMessage::createMethodCall(
+                kService, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), kService,
+                QStringLiteral("CreateSession")));
+            if (!made.isValid()) return false;
+            session_ = made.value().path().toStdString();
+            return true;
+        });
+        if (!served) throw std::runtime_error("mutter offers no remote desktop session");
+        bus.call(QDBusMessage::createMethodCall(kService, QString::fromStdString(session_),
+                                                kSessionInterface, QStringLiteral("Start")));
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, QString::fromStdString(session_),
+                                                       kSessionInterface, QLatin1String(method));
+    call.setArguments(arguments);
+    const QDBusMessage reply = bus.call(call);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        throw std::runtime_error(method + (": " + reply.errorMessage().toStdString()));
+    }
+}
+
+void HeadlessMutter::MoveTo(int x, int y)
+{
+    Call("NotifyPointerMotionRelative", {-4.0 * width_, -4.0 * height_});
+    Call("NotifyPointerMotionRelative", {static_cast<double>(x), static_cast<double>(y)});
+}
+
+void HeadlessMutter::Button(bool press)
+{
+    Call("NotifyPointerButton", {kLeftButton, press});
+}
+
+}  // namespace mouseover::wayland_testing

@@ -1,0 +1,48 @@
+// GNOME's compositor, headless, for a process of its own: mutter on a
+// virtual monitor, with a session bus of its own, whose RemoteDesktop
+// interface moves the pointer as a remote user's would. Unlike sway it
+// leaves the windows' decorations to the clients (Qt draws its own) and
+// tells no one where it put a window.
+#pragma once
+
+#include <sys/types.h>
+
+#include <QList>
+#include <QVariant>
+#include <string>
+
+namespace mouseover::wayland_testing {
+
+class HeadlessMutter {
+public:
+    HeadlessMutter(int width, int height);
+    ~HeadlessMutter();
+
+    HeadlessMutter(const HeadlessMutter&) = delete;
+    HeadlessMutter& operator=(const HeadlessMutter&) = delete;
+
+    // The Wayland socket's full path, which WAYLAND_DISPLAY may hold as it is.
+    const std::string& socket() const { return socket_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // The pointer, through a RemoteDesktop session: each returns once mutter
+    // has taken the call. It knows only relative motion without a screen
+    // cast: a move goes to the corner first, where the pointer stops.
+    void MoveTo(int x, int y);
+    void Button(bool press);
+
+private:
+    void Call(const char* method, const QList<QVariant>& arguments);
+
+    int width_;
+    int height_;
+    std::string dir_;
+    std::string socket_;
+    std::string bus_;
+    pid_t busPid_ = -1;
+    pid_t pid_ = -1;
+    std::string session_;  // its object path, once made
+};
+
+}  // namespace mouseover::wayland_testing
