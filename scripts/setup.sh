@@ -11,8 +11,9 @@ run_packages=(cmake g++ make pkgconf qt6-base-dev qt6-base-private-dev qt6-wayla
     libx11-dev libx11-xcb-dev libwayland-dev libfontconfig-dev)
 # libclang-rt-dev follows the default clang, whatever the release; llvm brings
 # llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
-# and git are for scripts/test-debian.sh; sway is the tests' Wayland
-# compositor (libwayland-dev brings wayland-scanner for its protocol).
+# and git are for scripts/test-debian.sh; sway and mutter (with a session
+# bus of dbus's) are the tests' Wayland compositors (libwayland-dev brings
+# wayland-scanner for the virtual pointer's protocol).
 test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev clang-format
     clang libclang-rt-dev llvm libxtst-dev xvfb xauth imagemagick openbox x11-utils
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 fonts-wine desktop-file-utils appstream
