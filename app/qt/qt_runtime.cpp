@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QLibraryInfo>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -59,8 +60,14 @@ std::string LostConnectionLine(const std::string& name, bool wayland)
                            : ": lost the connection to the X server\n");
 }
 
+// Qt's reader thread and the hit test may both meet the loss at once: the
+// first says so and ends the program, the other waits for that end.
 [[noreturn]] void EndForLostConnection()
 {
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
     std::fputs(lostConnectionLine.c_str(), stderr);
     std::fflush(stderr);
     std::_Exit(1);
