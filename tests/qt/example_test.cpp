@@ -1,5 +1,5 @@
 // The Qt example, built against the installed package, with static and with
-// shared libraries, run on the test's X server or sway: the names it logs as the real
+// shared libraries, run on the test's X server: the names it logs as the real
 // pointer goes over its controls, one of them inside a group box, and over a
 // label.
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 
 #include "support/gui_session.h"
 #include "support/program.h"
-#include "wayland/desktop.h"
 #include "x11/x_client.h"
 
 namespace mouseover::qt_testing {
@@ -58,39 +57,25 @@ TEST_P(QtExample, LogsTheControlsUnderThePointer)
 {
     const char* builds = std::getenv("MOUSEOVER_CONSUMER_DIR");
     ASSERT_NE(builds, nullptr) << "run through ctest, after installed_package_consumer";
+    XClient user;
     Program example(std::string(builds) + "/" + GetParam() + "/examples/mouseover-qt-example", {});
-    // On X by its X window, on Wayland by its process, in sway's tree.
-    WindowId id{0, "MouseOver Qt example", static_cast<int>(example.pid())};
-    std::optional<ScreenRect> frame;
+    std::optional<XWindow> window;
     ASSERT_TRUE(WaitUntil([&] {
-        if (!Desktop::Wayland()) {
-            const std::optional<XWindow> window = TheDesktop().x()->FindTopLevel(id.title);
-            if (window) id.x = *window;
-        }
-        return (!Desktop::Wayland() && id.x == 0)
-                   ? false
-                   : (frame = TheDesktop().ContentOf(id)).has_value();
+        return (window = user.FindTopLevel("MouseOver Qt example")).has_value();
     })) << testing::PrintToString(example.StderrLines());
-    // A compositor may show a window before its pointer finds it there: the
-    // first control is entered again, a pixel aside, until its line comes.
-    const ScreenPoint first = kPlaces.at(kPath.front().place);
-    for (int i = 0; i < 10 && example.StdoutLines() != kPath.front().adds; ++i) {
-        TheDesktop().MovePointer({frame->left + first.x + i % 2, frame->top + first.y});
-        WaitUntil([&] { return example.StdoutLines() == kPath.front().adds; },
-                  std::chrono::seconds(1));
-    }
+    const ScreenRect frame = user.RectOf(*window);
 
     std::vector<std::string> log;
     for (const Step& step : kPath) {
         const ScreenPoint at = kPlaces.at(step.place);
-        TheDesktop().MovePointer({frame->left + at.x, frame->top + at.y});
+        user.MovePointer({frame.left + at.x, frame.top + at.y});
         log.insert(log.end(), step.adds.begin(), step.adds.end());
         // A step that adds nothing must stay quiet for several passes.
         if (step.adds.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(400));
         EXPECT_TRUE(WaitUntil([&] { return example.StdoutLines() == log; }))
             << "over " << step.place << ": " << testing::PrintToString(example.StdoutLines());
     }
-    TheDesktop().RequestClose(id);
+    user.RequestClose(*window);
     EXPECT_EQ(example.WaitForExit(), 0);
 }
 
