@@ -60,22 +60,6 @@ the window system (the X server, or the Wayland compositor) which window
 lies under the pointer, and its event log gets a line each time the pointer
 enters or leaves one of its controls.")
 
-  # The Qt backend reaches Qt's platform interface, whose ABI Qt keeps only
-  # within one version: the packages depend on the ABI package of the Qt
-  # they were built against, as Debian's own users of it do.
-  execute_process(COMMAND dpkg-query --search ${MOUSEOVER_QT_CORE_LIBRARY}
-    OUTPUT_VARIABLE _qt_owner RESULT_VARIABLE _found ERROR_QUIET)
-  string(REGEX REPLACE ":.*" "" _qt_owner "${_qt_owner}")
-  set(_qt_abi "")
-  if(_found EQUAL 0)
-    execute_process(COMMAND dpkg-query --show --showformat=\${Provides} ${_qt_owner}
-      OUTPUT_VARIABLE _provides ERROR_QUIET)
-    string(REGEX MATCH "qt6-base(-private)?-abi \\(= [^)]*\\)" _qt_abi "${_provides}")
-  endif()
-  if(_qt_abi STREQUAL "")
-    message(WARNING "no Qt ABI package found for ${MOUSEOVER_QT_CORE_LIBRARY}: the packages will not name one")
-  endif()
-  set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "${_qt_abi}")
   # Qt's Wayland platform, for Wayland sessions; X needs nothing more.
   set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS qt6-wayland)
 
@@ -83,10 +67,7 @@ enters or leaves one of its controls.")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   # What the installed CMake package finds for MouseOver::qt.
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
-    "qt6-base-dev, qt6-base-private-dev, libxcb1-dev, libx11-dev, libwayland-dev, pkgconf")
-  if(NOT _qt_abi STREQUAL "")
-    string(APPEND CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS ", ${_qt_abi}")
-  endif()
+    "qt6-base-dev, libxcb1-dev, libx11-dev, pkgconf")
   set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "hover detection for a window's controls (development files)
 The hover detector clsMouseOver tells a program when the pointer enters and
 leaves each control of a window, by polling the window system. This package

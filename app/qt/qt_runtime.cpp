@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -190,12 +189,12 @@ public:
         fonts.join();
         for (const std::string& held : heldMessages) std::fprintf(stderr, "%s\n", held.c_str());
         heldMessages.clear();
-        lostConnectionLine =
-            LostConnectionLine(programName_, QGuiApplication::platformName() == "wayland");
         QApplication::setQuitOnLastWindowClosed(false);
         QCoreApplication::setApplicationName(QString::fromStdString(programName_));
         QCoreApplication::setApplicationVersion(QStringLiteral(MOUSEOVER_VERSION_TEXT));
         windowSystem_ = std::make_unique<QtWindowSystem>();
+        lostConnectionLine = LostConnectionLine(
+            programName_, windowSystem_->platform() == platform::qt::QtPlatform::kWayland);
         windowSystem_->OnConnectionLost(EndForLostConnection);
     }
 
@@ -209,12 +208,6 @@ public:
         QtWindow window(form, events, [&loop] { loop.quit(); });
         events.Load(window);
         window.ShowCentred();
-        // The window is on screen sooner if its controls' own X windows
-        // follow it rather than hold it back.
-        if (const auto* x11 = application_->nativeInterface<QNativeInterface::QX11Application>()) {
-            xcb_flush(x11->connection());
-        }
-        window.WatchControls();
         if (!window.unloaded()) loop.exec();
         return 0;
     }

@@ -225,6 +225,7 @@ QtWindow::QtWindow(const FormDescription& form, FormEvents& events, std::functio
         }
         previous = widget;
     }
+    form_ = std::make_unique<platform::qt::QtForm>(*this);
 }
 
 QtWindow::~QtWindow() = default;
@@ -236,14 +237,9 @@ void QtWindow::ShowCentred()
     show();
 }
 
-void QtWindow::WatchControls()
-{
-    form_ = std::make_unique<platform::qt::QtForm>(*this);
-}
-
 const platform::ControlCollection* QtWindow::Controls() const
 {
-    return form_ ? form_->Controls() : nullptr;
+    return form_->Controls();
 }
 
 void QtWindow::closeEvent(QCloseEvent* event)

@@ -18,9 +18,6 @@ public:
     ~QtWindow() override;
 
     void ShowCentred();
-    // From then on the controls can be looked up, every one but the labels
-    // with an X window of its own; best once the window is shown.
-    void WatchControls();
     bool unloaded() const { return unloaded_; }
 
     const platform::ControlCollection* Controls() const override;

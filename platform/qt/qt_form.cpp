@@ -1,5 +1,7 @@
+#include <QChildEvent>
 #include <QCoreApplication>
-#include <QLabel>
+#include <QEvent>
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -12,141 +14,137 @@ namespace mouseover::platform::qt {
 
 namespace {
 
-class QtControl final : public Control {
+// A control as the last walk of the window found it. Its name is read as it
+// is now, and fails once it no longer names a control.
+class Member final : public Control {
 public:
-    explicit QtControl(QWidget* widget)
-        : widget_(widget), name_(widget->objectName().toStdU16String())
-    {
-    }
+    Member(QWidget& widget, Handle handle) : widget_(&widget), handle_(handle) {}
 
     std::optional<Handle> hWnd() const override
     {
-        if (widget_.isNull() || qobject_cast<QLabel*>(widget_.data()) != nullptr) {
-            return std::nullopt;
-        }
-        if (OnWayland()) return WidgetHandle(*widget_);
-        return static_cast<Handle>(widget_->winId());
+        if (handle_ == kNoWindow || widget_.isNull()) return std::nullopt;
+        return handle_;
     }
     std::optional<std::u16string> Name() const override
     {
         if (widget_.isNull()) return std::nullopt;
-        return name_;
-    }
-
-    // Only this widget: its own children (a text box's viewport) stay
-    // windowless, so the pointer over them finds the control itself.
-    void GiveNativeWindow() const
-    {
-        if (!widget_.isNull() && qobject_cast<QLabel*>(widget_.data()) == nullptr) {
-            widget_->setAttribute(Qt::WA_NativeWindow);
-        }
+        const QString name = widget_->objectName();
+        if (!IsControlName(name)) return std::nullopt;
+        return name.toStdU16String();
     }
 
 private:
     QPointer<QWidget> widget_;
-    std::u16string name_;
+    Handle handle_;  // none for a label, which the hit test never finds
 };
-
-// A window that Qt made native inside a control, because something in it
-// is (a scroll area's viewport, a tab widget's page): the pointer over it
-// is over that control. Its handle reads as failing while it has no window.
-class InnerWindow final : public Control {
-public:
-    InnerWindow(QWidget* widget, QWidget* control)
-        : widget_(widget), control_(control), name_(control->objectName().toStdU16String())
-    {
-    }
-
-    std::optional<Handle> hWnd() const override
-    {
-        if (widget_.isNull() || widget_->internalWinId() == 0) return std::nullopt;
-        return static_cast<Handle>(widget_->internalWinId());
-    }
-    std::optional<std::u16string> Name() const override
-    {
-        if (widget_.isNull() || control_.isNull()) return std::nullopt;
-        return name_;
-    }
-
-private:
-    QPointer<QWidget> widget_;
-    QPointer<QWidget> control_;
-    std::u16string name_;
-};
-
-struct Found {
-    std::vector<std::unique_ptr<QtControl>> controls;
-    std::vector<std::unique_ptr<InnerWindow>> inner;
-};
-
-// `control`: the innermost control that `parent` is, or is inside; none at
-// the window's own level.
-void CollectControls(const QObject& parent, QWidget* control, Found& found)
-{
-    for (QObject* child : parent.children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (widget == nullptr || widget->isWindow()) continue;
-        QWidget* owner = control;
-        if (NamedAsControl(*widget)) {
-            found.controls.push_back(std::make_unique<QtControl>(widget));
-            owner = widget;
-        } else if (control != nullptr) {
-            found.inner.push_back(std::make_unique<InnerWindow>(widget, control));
-        }
-        if (!MakesItsOwnChildren(*widget)) CollectControls(*widget, owner, found);
-    }
-}
 
 }  // namespace
 
-class QtForm::Collection final : public ControlCollection {
+// Walks the window's tree again only once Qt has told of a change there:
+// a widget added, removed, restacked or reparented, or one that is not yet
+// a control renamed. A control renamed keeps its place, and its new name is
+// read at the lookup.
+class QtForm::Collection final : public QObject, public ControlCollection {
 public:
+    explicit Collection(QWidget& window) : window_(&window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    // Null once the window is gone.
+    const ControlCollection* Fresh()
+    {
+        if (window_.isNull()) return nullptr;
+        if (stale_) {
+            stale_ = false;
+            members_.clear();
+            Walk(*window_);
+        }
+        return this;
+    }
+    void Stale() { stale_ = true; }
+
     std::optional<std::int32_t> Count() const override
     {
-        return static_cast<std::int32_t>(controls.size());
+        return static_cast<std::int32_t>(members_.size());
     }
     const Control* Item(std::int16_t index) const override
     {
-        if (index < 0 || static_cast<std::size_t>(index) >= controls.size()) return nullptr;
-        return controls[static_cast<std::size_t>(index)].get();
+        if (index < 0 || static_cast<std::size_t>(index) >= members_.size()) return nullptr;
+        return &members_[static_cast<std::size_t>(index)];
     }
 
-    // The controls, then the inner windows, so a control's own handle is
-    // found first.
-    std::vector<std::unique_ptr<Control>> controls;
+protected:
+    // Only looks: the program's own events go on as they would.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (stale_ || !object->isWidgetType()) return false;
+        switch (event->type()) {
+            case QEvent::ChildAdded:
+            case QEvent::ChildPolished:
+                if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) StaleIfOurs(object);
+                break;
+            case QEvent::ChildRemoved:
+            case QEvent::ZOrderChange:
+                StaleIfOurs(object);
+                break;
+            case QEvent::ParentChange:
+                // It may have left the window, or become a window of its own.
+                stale_ = true;
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void StaleIfOurs(QObject* object)
+    {
+        auto* widget = static_cast<QWidget*>(object);
+        if (!window_.isNull() && (widget == window_ || window_->isAncestorOf(widget))) {
+            stale_ = true;
+        }
+    }
+
+    // Depth first, as the hit test goes down: nothing below a widget that
+    // makes its own children is a control.
+    void Walk(const QObject& parent)
+    {
+        for (QObject* child : parent.children()) {
+            if (!child->isWidgetType()) continue;
+            auto& widget = *static_cast<QWidget*>(child);
+            if (widget.isWindow()) continue;
+            if (NamedAsControl(widget)) {
+                members_.emplace_back(widget, IsLabel(widget) ? kNoWindow : HandleOf(widget));
+            } else {
+                connect(&widget, &QObject::objectNameChanged, this, &Collection::Stale,
+                        Qt::UniqueConnection);
+            }
+            if (!MakesItsOwnChildren(widget)) Walk(widget);
+        }
+    }
+
+    QPointer<QWidget> window_;
+    std::vector<Member> members_;
+    bool stale_ = true;
 };
 
-struct QtForm::Watched {
-    QPointer<QWidget> widget;
-};
-
-QtForm::QtForm(QWidget& window)
-    : window_(std::make_unique<Watched>(Watched{&window})),
-      controls_(std::make_unique<Collection>())
+QtForm::QtForm(QWidget& window) : controls_(std::make_unique<Collection>(window))
 {
-    Refresh();
+    controls_->Fresh();
 }
 
 QtForm::~QtForm() = default;
 
 void QtForm::Refresh()
 {
-    // Labels must stay windowless when a sibling gets a window of its own.
-    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-    Found found;
-    if (!window_->widget.isNull()) CollectControls(*window_->widget, nullptr, found);
-    if (!OnWayland()) {
-        for (const auto& control : found.controls) control->GiveNativeWindow();
-    }
-    auto fresh = std::make_unique<Collection>();
-    for (auto& control : found.controls) fresh->controls.push_back(std::move(control));
-    for (auto& inner : found.inner) fresh->controls.push_back(std::move(inner));
-    controls_ = std::move(fresh);
+    controls_->Stale();
 }
 
 const ControlCollection* QtForm::Controls() const
 {
-    return window_->widget.isNull() ? nullptr : controls_.get();
+    return controls_->Fresh();
 }
 
 }  // namespace mouseover::platform::qt

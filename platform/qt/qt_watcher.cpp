@@ -84,7 +84,6 @@ QtForm& QtHoverWatcher::form()
 // The timer is set first: a handler of the event may stop or destroy us.
 void QtHoverWatcher::start(int intervalMs)
 {
-    if (!d_->driver.Running()) d_->form.Refresh();
     d_->timer->start(intervalMs);
     d_->driver.Start();
 }

@@ -1,138 +1,114 @@
-#include <xcb/xcb.h>
-
-#include <QtGui/qguiapplication_platform.h>
-#include <qpa/qplatformnativeinterface.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QRect>
 #include <QWidget>
-#include <QWindow>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
+#include "local_clock.h"
 #include "mouseover/platform/qt/qt.h"
-#include "wayland.h"
+#include "pointer_news.h"
+#include "screen.h"
 #include "widgets.h"
-#include "x11.h"
 
 namespace mouseover::platform::qt {
+
+namespace {
+
+// The platforms, by the name Qt gives the one it runs on.
+constexpr Connector kConnectors[] = {
+    {QtPlatform::kX11, "xcb", &ConnectX11},
+    {QtPlatform::kWayland, "wayland", &ConnectWayland},
+};
+
+// Where there is no window system to ask, or it could not be reached.
+class NoScreen final : public Screen {
+public:
+    explicit NoScreen(bool lost) : lost_(lost) {}
+    bool GetCursorPos(Point&) override { return false; }
+    std::optional<Spot> WindowAt(std::int32_t, std::int32_t) override { return std::nullopt; }
+    bool ConnectionLost() const override { return lost_; }
+
+private:
+    bool lost_;
+};
+
+QPoint Floor(QPointF p)
+{
+    return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+}
+
+}  // namespace
 
 struct QtWindowSystem::State {
     // The pump's timer only ends a wait; its event needs no handler.
     QObject waker;
     LocalClock clock;
-    bool bound = false;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection{nullptr,
-                                                                            &xcb_disconnect};
-    std::optional<X11Pointer> pointer;
-    std::optional<WaylandPointer> wayland;
+    PointerNews& news = PointerNews::Get();
+    QtPlatform platform = QtPlatform::kNone;
+    std::unique_ptr<Screen> screen;  // once bound
 };
-
-namespace {
-
-// The window of ours whose surface that is; none for a surface gone since.
-QWindow* WindowOf(const wl_surface* surface)
-{
-    if (surface == nullptr) return nullptr;
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    for (QWindow* window : QGuiApplication::allWindows()) {
-        if (window->handle() != nullptr &&
-            native->nativeResourceForWindow("surface", window) == surface) {
-            return window;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 QtWindowSystem::QtWindowSystem() : state_(std::make_unique<State>()) {}
 QtWindowSystem::~QtWindowSystem() = default;
 
-X11Pointer* QtWindowSystem::Bound()
+QtWindowSystem::State& QtWindowSystem::Bound()
 {
     State& s = *state_;
-    if (s.bound) return s.pointer ? &*s.pointer : nullptr;
-    s.bound = true;
-    if (OnWayland()) {
-        auto* display = static_cast<wl_display*>(
-            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display"));
-        if (display != nullptr) s.wayland.emplace(display);
-        return nullptr;
+    if (s.screen) return s;
+    const QString running = QGuiApplication::platformName();
+    for (const Connector& connector : kConnectors) {
+        if (running != QLatin1String(connector.qtName)) continue;
+        s.screen = connector.connect(s.news);
+        if (s.screen) {
+            s.platform = connector.platform;
+            return s;
+        }
+        // Each call then fails on a lost connection.
+        s.screen = std::make_unique<NoScreen>(true);
+        return s;
     }
-    if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr) {
-        std::fprintf(stderr,
-                     "%s: hover detection is unavailable: the window runs on '%s', neither on "
-                     "X11 nor on Wayland\n",
-                     qPrintable(QCoreApplication::applicationName()),
-                     qPrintable(QGuiApplication::platformName()));
-        return nullptr;
-    }
-    // A connection of its own, to the server Qt uses: on Qt's, every reply
-    // would also wake Qt's event reader thread.
-    s.connection.reset(xcb_connect(nullptr, nullptr));
-    const xcb_window_t root = xcb_connection_has_error(s.connection.get()) == 0
-                                  ? DefaultRoot(s.connection.get())
-                                  : XCB_NONE;
-    if (root == XCB_NONE) {
-        if (onConnectionLost_) onConnectionLost_();
-        return nullptr;
-    }
-    s.pointer.emplace(s.connection.get(), root);
-    return &*s.pointer;
+    std::fprintf(stderr,
+                 "%s: hover detection is unavailable: the window runs on '%s', neither on X11 "
+                 "nor on Wayland\n",
+                 qPrintable(QCoreApplication::applicationName()), qPrintable(running));
+    s.screen = std::make_unique<NoScreen>(false);
+    return s;
 }
 
-// Wayland gives no place on the screen: the point is the pointer's place in
-// the window it is over, as Qt maps that window's points to global ones. Over
-// no window of ours there is no point, and the record keeps its last.
+void QtWindowSystem::Failed()
+{
+    if (state_->screen->ConnectionLost() && onConnectionLost_) onConnectionLost_();
+}
+
+QtPlatform QtWindowSystem::platform()
+{
+    return Bound().platform;
+}
+
 bool QtWindowSystem::GetCursorPos(Point& point)
 {
-    X11Pointer* pointer = Bound();
-    if (state_->wayland) {
-        if (!state_->wayland->Update()) {
-            if (onConnectionLost_) onConnectionLost_();
-            return false;
-        }
-        QWindow* window = WindowOf(state_->wayland->focus());
-        if (window == nullptr) return false;
-        // Surface coordinates start at the frame that Qt draws itself, if any.
-        const QMargins frame = window->frameMargins();
-        const QPoint inWindow(static_cast<int>(std::floor(state_->wayland->x())) - frame.left(),
-                              static_cast<int>(std::floor(state_->wayland->y())) - frame.top());
-        const QPoint global = window->mapToGlobal(inWindow);
-        point = {global.x(), global.y()};
-        return true;
-    }
-    if (pointer == nullptr) return false;
-    const bool done = pointer->GetCursorPos(point);
-    if (!done && pointer->ConnectionLost() && onConnectionLost_) onConnectionLost_();
+    const bool done = Bound().screen->GetCursorPos(point);
+    if (!done) Failed();
     return done;
 }
 
-// On Wayland only the window the pointer is over can be asked about: any
-// other may lie under another program's, which no client can know.
+// The window system says which window of ours is there; the control in it
+// is the widget tree's to say.
 std::optional<Handle> QtWindowSystem::WindowFromPoint(std::int32_t x, std::int32_t y)
 {
-    X11Pointer* pointer = Bound();
-    if (state_->wayland) {
-        state_->wayland->Update();
-        QWindow* window = WindowOf(state_->wayland->focus());
-        if (window == nullptr) return kNoWindow;
-        const QPoint inWindow = window->mapFromGlobal(QPoint(x, y));
-        QWidget* widget = QWidget::find(window->winId());
-        if (widget == nullptr || !QRect(QPoint(), window->size()).contains(inWindow)) {
-            return kNoWindow;
-        }
-        QWidget& top = *widget->window();
-        return WidgetHandle(ControlAt(top, widget->mapTo(&top, inWindow)));
+    const std::optional<Spot> spot = Bound().screen->WindowAt(x, y);
+    if (!spot) {
+        Failed();
+        return std::nullopt;
     }
-    if (pointer == nullptr) return std::nullopt;
-    const auto handle = pointer->WindowFromPoint(x, y);
-    if (!handle && pointer->ConnectionLost() && onConnectionLost_) onConnectionLost_();
-    return handle;
+    if (spot->widget == nullptr) return kNoWindow;
+    QWidget& widget = *spot->widget;
+    const QPoint point = Floor(spot->point);
+    if (!widget.rect().contains(point)) return kNoWindow;
+    QWidget& window = *widget.window();
+    return HandleOf(ControlAt(window, widget.mapTo(&window, point)));
 }
 
 float QtWindowSystem::SecondsSinceMidnight()

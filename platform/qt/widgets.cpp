@@ -5,32 +5,21 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTabBar>
-#include <QVariant>
 #include <QWidget>
 #include <vector>
 
 namespace mouseover::platform::qt {
 
-namespace {
-
-constexpr char kHandleProperty[] = "mouseoverHandle";
-
-}  // namespace
-
-bool OnWayland()
+bool IsControlName(const QString& name)
 {
-    return QGuiApplication::platformName() == QLatin1String("wayland");
-}
-
-bool NamedByQt(const QString& name)
-{
-    return name.startsWith(QLatin1String("qt_"));
+    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
 }
 
 // Scroll areas that hold a widget of the program's are containers.
@@ -51,16 +40,33 @@ bool MakesItsOwnChildren(const QWidget& widget)
 
 bool NamedAsControl(const QWidget& widget)
 {
-    return !widget.objectName().isEmpty() && !NamedByQt(widget.objectName());
+    return IsControlName(widget.objectName());
 }
 
-Handle WidgetHandle(QWidget& widget)
+bool IsLabel(const QWidget& widget)
 {
-    static Handle last = 0;
-    const QVariant given = widget.property(kHandleProperty);
-    if (given.isValid()) return given.value<Handle>();
+    return qobject_cast<const QLabel*>(&widget) != nullptr;
+}
+
+Handle HandleOf(QWidget& widget)
+{
+    struct Given {
+        Handle handle;
+        QPointer<QWidget> widget;  // null once gone, when its address may serve another
+    };
+    static QHash<const QWidget*, Given> given;
+    static qsizetype sweepAt = 1024;
+    static Handle last = kNoWindow;
+
+    const auto found = given.constFind(&widget);
+    if (found != given.cend() && found->widget == &widget) return found->handle;
+    // The widgets gone since are forgotten once they could be half of those named.
+    if (given.size() >= sweepAt) {
+        given.removeIf([](const auto& entry) { return entry.value().widget.isNull(); });
+        sweepAt = 2 * given.size() + 1024;
+    }
     if (++last == kNoWindow) ++last;
-    widget.setProperty(kHandleProperty, QVariant::fromValue(last));
+    given.insert(&widget, Given{last, &widget});
     return last;
 }
 
@@ -75,7 +81,7 @@ QWidget& ControlAt(QWidget& window, QPoint point)
     QWidget* found = &window;
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         QWidget& widget = **it;
-        if (NamedAsControl(widget) && qobject_cast<QLabel*>(&widget) == nullptr) found = &widget;
+        if (NamedAsControl(widget) && !IsLabel(widget)) found = &widget;
         if (MakesItsOwnChildren(widget)) break;
     }
     return *found;

@@ -1,10 +1,9 @@
-// Inside the Qt backend: the X server's answers (pointer, hit test) over xcb,
-// and the local clock. Not installed; the tests reach them.
+// Inside the Qt backend: the X server's answers (the pointer, the window
+// under a point) over xcb. Not installed; the tests reach them.
 #pragma once
 
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -12,6 +11,13 @@
 #include "mouseover/platform/platform.h"
 
 namespace mouseover::platform::qt {
+
+// The deepest mapped window at a point, and the point in its coordinates.
+struct XHit {
+    xcb_window_t window = XCB_NONE;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
 
 // The pointer and the hit test on one X connection, whose owner keeps it open.
 class X11Pointer {
@@ -25,11 +31,12 @@ public:
     ~X11Pointer() { Drop(early_); }
 
     bool GetCursorPos(Point& point);
-    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y);
-    // The deepest mapped window under (x, y), root coordinates, searched from
-    // `top` down. Any X error, such as a window destroyed between two steps,
-    // fails the whole call; the error is taken here and reaches no one else.
-    std::optional<Handle> DeepestWindowAt(xcb_window_t top, std::int32_t x, std::int32_t y);
+    // Root coordinates; the root itself where no other window is there.
+    std::optional<XHit> WindowAt(std::int32_t x, std::int32_t y);
+    // The same, searched from `top` down. Any X error, such as a window
+    // destroyed between two steps, fails the whole call; the error is taken
+    // here and reaches no one else.
+    std::optional<XHit> DeepestWindowAt(xcb_window_t top, std::int32_t x, std::int32_t y);
 
     bool ConnectionLost() const { return xcb_connection_has_error(connection_) != 0; }
 
@@ -46,7 +53,7 @@ private:
     // Points reach these only once they are known to fit the wire's 16 bits.
     xcb_translate_coordinates_cookie_t Step(xcb_window_t window, std::int32_t x, std::int32_t y);
     Descent Ask(xcb_window_t top, std::int32_t x, std::int32_t y);
-    std::optional<Handle> Finish(Descent descent);
+    std::optional<XHit> Finish(Descent descent);
     void Drop(std::optional<Descent>& descent);
 
     xcb_connection_t* connection_;
@@ -56,18 +63,6 @@ private:
     Point lastPoint_;
     // Asked along with the pointer's position, for the last point.
     std::optional<Descent> early_;
-};
-
-// Local time of day. Local midnight moves only when the offset from UTC
-// changes, which it does on the hour, so the calendar is asked once an hour
-// rather than on each of the many reads of a wait.
-class LocalClock {
-public:
-    double SecondsSinceMidnight(std::chrono::system_clock::time_point now);
-
-private:
-    std::chrono::system_clock::time_point hourStart_;
-    std::chrono::system_clock::time_point midnight_;
 };
 
 // The root window of the screen that DISPLAY names, or XCB_NONE.

@@ -42,7 +42,7 @@ bool X11Pointer::GetCursorPos(Point& point)
     return true;
 }
 
-std::optional<Handle> X11Pointer::WindowFromPoint(std::int32_t x, std::int32_t y)
+std::optional<XHit> X11Pointer::WindowAt(std::int32_t x, std::int32_t y)
 {
     if (early_ && early_->x == x && early_->y == y) {
         Descent descent = std::move(*early_);
@@ -52,10 +52,10 @@ std::optional<Handle> X11Pointer::WindowFromPoint(std::int32_t x, std::int32_t y
     return DeepestWindowAt(root_, x, y);
 }
 
-std::optional<Handle> X11Pointer::DeepestWindowAt(xcb_window_t top, std::int32_t x, std::int32_t y)
+std::optional<XHit> X11Pointer::DeepestWindowAt(xcb_window_t top, std::int32_t x, std::int32_t y)
 {
     Drop(early_);
-    if (!OnTheWire(x, y)) return kNoWindow;
+    if (!OnTheWire(x, y)) return XHit{};
     return Finish(Ask(top, x, y));
 }
 
@@ -83,9 +83,10 @@ X11Pointer::Descent X11Pointer::Ask(xcb_window_t top, std::int32_t x, std::int32
     return descent;
 }
 
-std::optional<Handle> X11Pointer::Finish(Descent descent)
+std::optional<XHit> X11Pointer::Finish(Descent descent)
 {
     std::vector<xcb_window_t> path{descent.top};
+    XHit hit;
     bool done = false;
     bool failed = false;
     const auto follow = [&](xcb_translate_coordinates_cookie_t cookie) {
@@ -96,6 +97,7 @@ std::optional<Handle> X11Pointer::Finish(Descent descent)
         if (!reply || reply->child == XCB_NONE) {
             done = true;
             failed = !reply;
+            if (reply) hit = {path.back(), reply->dst_x, reply->dst_y};
         } else {
             path.push_back(reply->child);
         }
@@ -114,7 +116,7 @@ std::optional<Handle> X11Pointer::Finish(Descent descent)
     }
     lastPoint_ = {descent.x, descent.y};
     lastPath_ = std::move(path);
-    return lastPath_.back();
+    return hit;
 }
 
 void X11Pointer::Drop(std::optional<Descent>& descent)

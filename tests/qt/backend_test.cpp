@@ -1,6 +1,6 @@
-// The Qt backend's own promises: one X window per control but the labels,
-// found by the hit test as the window system sees it, and X errors that fail
-// only the call that met them.
+// The Qt backend's own promises: a handle per control but the labels, found
+// by the hit test in the widget tree under the window the window system
+// shows there, and X errors that fail only the call that met them.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "local_clock.h"
 #include "support/gui_session.h"
 #include "x11.h"
 
@@ -66,7 +67,7 @@ TEST(QtBackend, EachControlButTheLabelsHasAHandleOfItsOwnThatTheHitTestFinds)
 TEST(QtBackend, LabelsAreInvisibleToTheHitTest)
 {
     GuiSession::Run([](GuiSession& s) {
-        const platform::Handle form = static_cast<platform::Handle>(s.FormWindow());
+        const platform::Handle form = s.FormHandle();
         EXPECT_EQ(HitTest(s, s.RectOf("background").Centre()), form);
         for (const std::string label : {"Label1", "Label2"}) {
             EXPECT_EQ(HitTest(s, s.RectOf(label).Centre()), form) << label;
@@ -107,7 +108,9 @@ TEST(QtBackend, AnXErrorFailsOnlyTheHitTestThatMetIt)
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     EXPECT_EQ(xcb_poll_for_event(connection), nullptr);
     EXPECT_FALSE(pointer.ConnectionLost());
-    EXPECT_EQ(pointer.WindowFromPoint(5, 5), root);
+    const auto hit = pointer.WindowAt(5, 5);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->window, root);
     platform::Point p{-1, -1};
     EXPECT_TRUE(pointer.GetCursorPos(p));
     EXPECT_GE(p.x, 0);
@@ -141,27 +144,31 @@ TEST_P(HitTestUnderARestingPoint, FollowsTheWindowsThere)
     const xcb_window_t inner = create(top, 10, 10, 100);
     xcb_window_t cover = XCB_NONE, deepest = XCB_NONE;
 
+    // The window found, and the point in its own coordinates.
     struct Step {
         const char* what;
         std::function<void()> change;
         int x, y;
         std::function<xcb_window_t()> expected;
+        int inX, inY;
     };
     const Step steps[] = {
-        {"two levels", [] {}, 150, 150, [&] { return inner; }},
-        {"resting", [] {}, 150, 150, [&] { return inner; }},
+        {"two levels", [] {}, 150, 150, [&] { return inner; }, 40, 40},
+        {"resting", [] {}, 150, 150, [&] { return inner; }, 40, 40},
         {"a level more", [&] { deepest = create(inner, 20, 20, 50); }, 150, 150,
-         [&] { return deepest; }},
+         [&] { return deepest; }, 20, 20},
         {"a sibling mapped over the two", [&] { cover = create(top, 10, 10, 100); }, 150, 150,
-         [&] { return cover; }},
+         [&] { return cover; }, 40, 40},
         {"the sibling destroyed", [&] { xcb_destroy_window(c, cover); }, 150, 150,
-         [&] { return deepest; }},
+         [&] { return deepest; }, 20, 20},
         {"a level in the middle unmapped", [&] { xcb_unmap_window(c, inner); }, 150, 150,
-         [&] { return top; }},
-        {"mapped again", [&] { xcb_map_window(c, inner); }, 150, 150, [&] { return deepest; }},
-        {"another point", [] {}, 50, 50, [&] { return root; }},
-        {"back", [] {}, 150, 150, [&] { return deepest; }},
-        {"the top destroyed", [&] { xcb_destroy_window(c, top); }, 150, 150, [&] { return root; }},
+         [&] { return top; }, 50, 50},
+        {"mapped again", [&] { xcb_map_window(c, inner); }, 150, 150, [&] { return deepest; }, 20,
+         20},
+        {"another point", [] {}, 50, 50, [&] { return root; }, 50, 50},
+        {"back", [] {}, 170, 160, [&] { return deepest; }, 40, 30},
+        {"the top destroyed", [&] { xcb_destroy_window(c, top); }, 150, 150, [&] { return root; },
+         150, 150},
     };
     for (const Step& step : steps) {
         step.change();
@@ -169,7 +176,11 @@ TEST_P(HitTestUnderARestingPoint, FollowsTheWindowsThere)
         if (pointerFirst) {
             ASSERT_TRUE(pointer.GetCursorPos(where));
         }
-        EXPECT_EQ(pointer.WindowFromPoint(step.x, step.y), step.expected()) << step.what;
+        const auto hit = pointer.WindowAt(step.x, step.y);
+        ASSERT_TRUE(hit) << step.what;
+        EXPECT_EQ(hit->window, step.expected()) << step.what;
+        EXPECT_EQ(hit->x, step.inX) << step.what;
+        EXPECT_EQ(hit->y, step.inY) << step.what;
     }
 }
 
@@ -243,7 +254,7 @@ TEST(QtBackend, HitTestsSurviveWindowsDyingUnderThePointer)
         for (int i = 0; i < 500; ++i) HitTest(s, point);
         done = true;
         churn.join();
-        EXPECT_EQ(HitTest(s, point), static_cast<platform::Handle>(s.FormWindow()));
+        EXPECT_EQ(HitTest(s, point), s.FormHandle());
     });
     qInstallMessageHandler(previous);
     EXPECT_EQ(qtMessages.load(), 0) << "X errors reached Qt";

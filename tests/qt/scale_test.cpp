@@ -78,8 +78,7 @@ TEST(AtThisScale, FramedControlsShowTheirWholeFrame)
                 std::ceil(QApplication::topLevelWidgets()[0]->devicePixelRatioF()));
         });
         for (const std::string name : {"txtEventLog", "Picture1"}) {
-            // Where the window system has the control's own window.
-            const ScreenRect rect = s.user().RectOf(s.HandleOf(name).value());
+            const ScreenRect rect = s.RectOf(name);
             for (const Edge& edge : EdgesOf(rect, line)) {
                 SCOPED_TRACE(name + " " + edge.side);
                 const std::size_t pixels =

@@ -226,10 +226,10 @@ private:
                 if (!system->GetCursorPos(p)) return;
                 const auto hit = system->WindowFromPoint(p.x, p.y);
                 for (QWidget* top : QApplication::topLevelWidgets()) {
-                    if (platform::qt::WidgetHandle(*top) != widget || !top->isVisible()) continue;
-                    bool ours = hit == platform::qt::WidgetHandle(*top);
+                    if (platform::qt::HandleOf(*top) != widget || !top->isVisible()) continue;
+                    bool ours = hit == platform::qt::HandleOf(*top);
                     for (QWidget* child : top->findChildren<QWidget*>()) {
-                        ours = ours || hit == platform::qt::WidgetHandle(*child);
+                        ours = ours || hit == platform::qt::HandleOf(*child);
                     }
                     if (!ours) continue;
                     const QPoint local = top->mapFromGlobal(QPoint(p.x, p.y));
@@ -271,7 +271,7 @@ WindowId IdOf(QWidget& window)
     if (!Desktop::Wayland()) {
         id.x = static_cast<x11_testing::XWindow>(window.winId());
     } else {
-        id.widget = platform::qt::WidgetHandle(window);
+        id.widget = platform::qt::HandleOf(window);
         if (const QWindow* handle = window.windowHandle()) {
             id.frameLeft = handle->frameMargins().left();
             id.frameTop = handle->frameMargins().top();

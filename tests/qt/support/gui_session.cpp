@@ -12,6 +12,7 @@
 
 #include "frmMouseOverTest.h"
 #include "support/narrow.h"
+#include "widgets.h"
 
 namespace mouseover::qt_testing {
 
@@ -134,10 +135,16 @@ private:
         // On screen once the window system finds Command1 where Qt put it.
         // On Wayland only the window under the pointer can be hit-tested: the
         // pointer goes there and back.
+        // A window manager may still be placing the window: where Command1
+        // is, is asked again each time.
         const auto command1 = session_.HandleOf("Command1");
-        const ScreenPoint centre = session_.RectOf("Command1").Centre();
-        if (Desktop::Wayland()) TheDesktop().MovePointer(centre);
+        std::optional<ScreenPoint> placed;
         const bool shown = WaitUntil([&] {
+            const ScreenPoint centre = session_.RectOf("Command1").Centre();
+            if (Desktop::Wayland() && (!placed || placed->x != centre.x || placed->y != centre.y)) {
+                TheDesktop().MovePointer(centre);
+            }
+            placed = centre;
             std::optional<platform::Handle> found;
             session_.OnGui([&] {
                 platform::WindowSystem& system = TheRuntime().windowSystem();
@@ -199,6 +206,13 @@ bool GuiSession::WaitForLog(const std::vector<std::string>& lines)
 {
     const std::string expected = Joined(lines);
     return WaitUntil([&] { return Log() == expected; });
+}
+
+platform::Handle GuiSession::FormHandle()
+{
+    platform::Handle handle = platform::kNoWindow;
+    OnGui([&] { handle = platform::qt::HandleOf(*FormWidget()); });
+    return handle;
 }
 
 std::optional<platform::Handle> GuiSession::HandleOf(const std::string& control)

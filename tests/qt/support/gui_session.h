@@ -60,7 +60,8 @@ public:
     ScreenRect RectOf(const std::string& control);
     // Where the window system shows the window's content.
     ScreenRect ContentRect();
-    XWindow FormWindow() const { return formWindow_.x; }
+    // The handle the hit test gives for the window's own background.
+    platform::Handle FormHandle();
 
     void MoveTo(const std::string& control) { TheDesktop().MovePointer(RectOf(control).Centre()); }
     void Click(const std::string& control) { TheDesktop().Click(RectOf(control).Centre()); }

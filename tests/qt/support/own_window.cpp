@@ -65,13 +65,9 @@ bool EventList::WaitFor(const std::vector<std::string>& expected) const
 // gives; null if the handle is none of theirs.
 QWidget* WidgetOf(platform::Handle handle, QWidget& window)
 {
-    if (!platform::qt::OnWayland()) {
-        QWidget* widget = QWidget::find(static_cast<WId>(handle));
-        return widget == &window || window.isAncestorOf(widget) ? widget : nullptr;
-    }
-    if (platform::qt::WidgetHandle(window) == handle) return &window;
+    if (platform::qt::HandleOf(window) == handle) return &window;
     for (QWidget* child : window.findChildren<QWidget*>()) {
-        if (platform::qt::WidgetHandle(*child) == handle) return child;
+        if (platform::qt::HandleOf(*child) == handle) return child;
     }
     return nullptr;
 }

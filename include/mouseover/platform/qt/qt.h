@@ -6,24 +6,29 @@
 //   detector->Connect(&listener);
 //   detector->StartPolling(form, 100);  // from a slot; returns after StopTimer
 //
-// QtWindowSystem works on the platform Qt runs on, chosen when first asked.
-// On X11 (xcb) it asks the X server itself, over a connection of its own,
-// where the pointer is and which window lies under it, so the hit test sees
-// other programs' windows too. On Wayland, where a program learns of the
-// pointer only over its own surfaces, it keeps a pointer of its own on Qt's
-// connection and asks the compositor at each call: the point is the
-// pointer's place in the window of ours it is over, as that window maps its
-// points to global ones, and only that window is hit-tested; over another
-// program's window, the desktop, or a frame Qt draws, there is no control.
-// While a button is held the compositor keeps the pointer on the surface it
-// was pressed on, and that is what is reported. It reads the local clock;
-// and its pump runs the program's own event loop, sleeping until the next
-// event or the time left. On any other platform (offscreen), it says so once
-// on standard error and the hit test fails, so polling raises no events.
+// QtWindowSystem works on the platform Qt runs on, X11 or Wayland, chosen
+// at its first call. The window system says which of the program's windows
+// lies under the pointer, and where in it; the control there is then found
+// in the widget tree, the same way on both:
 //
-// It reaches Qt's platform interface, which is not public API: the library
-// is for the Qt version it was built against, and its CMake package asks for
-// exactly that one.
+// - On X11 it asks the X server itself, over a connection of its own, where
+//   the pointer is and which window lies under it, so another program's
+//   window over ours means no control of ours.
+// - On Wayland a program learns of the pointer only over its own windows,
+//   from what Qt tells them: the point is the pointer's place in the window
+//   of ours it is over, as that window maps its points to global ones, and
+//   only that window is hit-tested; over another program's window, the
+//   desktop, or a frame Qt draws, there is no control. Qt's news are taken
+//   from the first QtWindowSystem made on: a pointer resting over a window
+//   since before then is seen at its first move. While a button is held the
+//   compositor keeps the pointer on the window it was pressed on, and that
+//   is what is reported; a window blocked by a modal one hears nothing.
+// - On any other platform (offscreen), it says so once on standard error
+//   and the hit test fails, so polling raises no events.
+//
+// It reads the local clock, and its pump runs the program's own event loop,
+// sleeping until the next event or the time left. It uses Qt's public API
+// alone, and sets nothing on the application or its widgets.
 //
 // QtForm presents a window's controls. It does not build windows: the demo
 // program's description-built window is one user of it like any other.
@@ -41,12 +46,12 @@ class QWidget;
 
 namespace mouseover::platform::qt {
 
-class X11Pointer;
+enum class QtPlatform { kNone, kX11, kWayland };
 
 class QtWindowSystem final : public WindowSystem {
 public:
     // Needs the program's QApplication, which must outlive it. Binds to the X
-    // server or the compositor at the first pointer or hit-test call.
+    // server or the compositor at its first call.
     QtWindowSystem();
     ~QtWindowSystem() override;
 
@@ -58,6 +63,9 @@ public:
     // on its own.
     void OnConnectionLost(std::function<void()> handler) { onConnectionLost_ = std::move(handler); }
 
+    // The platform it works on; kNone where hover detection is unavailable.
+    QtPlatform platform();
+
     bool GetCursorPos(Point& point) override;
     std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override;
     float SecondsSinceMidnight() override;
@@ -65,45 +73,34 @@ public:
 
 private:
     struct State;
-    X11Pointer* Bound();
+    State& Bound();
+    void Failed();
 
     std::unique_ptr<State> state_;
     std::function<void()> onConnectionLost_;
 };
 
-// A window of the program's, as the detector sees it.
+// A window of the program's, as the detector sees it, as it is now.
 //
 // Its controls are the window's descendant widgets that carry an objectName,
 // other than those Qt names itself ("qt_..."), depth first in the order of
 // QObject::children() (for sibling widgets, bottom of the stack first); a
-// control's Name is its objectName, and its handle its X window's id (on
-// Wayland, see below).
-// Widgets that a Qt widget makes for itself (a tab bar's scroll arrows, a
-// spin box's line edit: the children of buttons, tab bars, spin boxes, combo
-// boxes, sliders, line edits and scroll areas other than QScrollArea and
-// QMdiArea) are never controls, whatever Qt names them.
+// control's Name is its objectName, and its handle the backend's own, unique
+// and the same while the widget lives. Widgets that a Qt widget makes for
+// itself (a tab bar's scroll arrows, a spin box's line edit: the children of
+// buttons, tab bars, spin boxes, combo boxes, sliders, line edits and scroll
+// areas other than QScrollArea and QMdiArea) are never controls, whatever Qt
+// names them. The hit test finds the innermost control under the pointer:
+// a widget inside a control that is no control itself (a scroll area's
+// viewport, a tab widget's page) counts as that control. A QLabel counts as
+// what holds it, as labels do on Windows: reading its handle fails.
 //
-// A widget inside a control that is no control itself but has an X window
-// (a scroll area's viewport, a tab widget's page, made native because a
-// control inside them is) counts as that control: after the controls, the
-// collection lists each such window again under the innermost control's name.
-//
-// On X11, every control but the QLabels gets an X window of its own
-// (Qt::WA_NativeWindow), which the hit test finds; so do the containers that
-// hold one, as Qt gives a native widget native ancestors. On Wayland no
-// widget is made native (a native child is a subsurface that takes no
-// input); a control's handle is the backend's own, unique and the same while
-// the widget lives, and the hit test finds the same control the X11 one
-// would. A QLabel stays
-// windowless, as labels are on Windows: the pointer over it counts as over the
-// window that draws it, and reading its handle fails. So that one control's
-// window does not give its siblings windows too, the application attribute
-// Qt::AA_DontCreateNativeWidgetSiblings is set.
-//
-// Made once the window is shown, the controls' X windows follow the window's
-// and do not hold it back from the screen. Widgets added later count after
-// Refresh(); widgets destroyed meanwhile read as failing, and once the window
-// itself is destroyed its collection can no longer be fetched.
+// Widgets added, renamed, reparented or destroyed later are seen as they are
+// at the next lookup: the form follows Qt's news of the window's widget tree
+// (an application event filter, and the name of each widget that is not yet
+// a control) and walks the tree again only after a change. It sets nothing
+// on the window or its widgets. Once the window itself is destroyed its
+// collection can no longer be fetched.
 class QtForm final : public Form {
 public:
     explicit QtForm(QWidget& window);
@@ -112,13 +109,13 @@ public:
     QtForm(const QtForm&) = delete;
     QtForm& operator=(const QtForm&) = delete;
 
+    // Not needed: the controls are always read as they are. Kept for the
+    // programs that call it; it only has the tree walked again.
     void Refresh();
     const ControlCollection* Controls() const override;
 
 private:
     class Collection;
-    struct Watched;
-    std::unique_ptr<Watched> window_;  // none once the widget is destroyed
     std::unique_ptr<Collection> controls_;
 };
 

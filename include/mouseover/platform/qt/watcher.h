@@ -10,7 +10,7 @@
 // stopped() on stop. A stop from a handler lets the pass in progress end
 // first, as StartPolling's does; once stopped() or the watcher's destruction
 // (from a handler too), nothing more is emitted. The window's controls are
-// QtForm's, read afresh at each start; a window destroyed while watched
+// QtForm's, as they are at each pass; a window destroyed while watched
 // reports no control, and the watcher goes on until stopped.
 #pragma once
 
@@ -29,7 +29,7 @@ class QtHoverWatcher final : public QObject {
     Q_OBJECT
 
 public:
-    // Once the window is shown, as for QtForm. With an X connection of its own.
+    // With a QtWindowSystem of its own.
     explicit QtHoverWatcher(QWidget& window, QObject* parent = nullptr);
     // `windowSystem` must outlive the watcher.
     QtHoverWatcher(QtWindowSystem& windowSystem, QWidget& window, QObject* parent = nullptr);

@@ -1,0 +1,73 @@
+#include "pointer_news.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSinglePointEvent>
+#include <QWidget>
+
+namespace mouseover::platform::qt {
+
+namespace {
+
+PointerNews* news = nullptr;
+
+void Forget()
+{
+    delete news;
+    news = nullptr;
+}
+
+}  // namespace
+
+PointerNews& PointerNews::Get()
+{
+    if (news == nullptr) {
+        news = new PointerNews;
+        qAddPostRoutine(&Forget);
+    }
+    return *news;
+}
+
+// Only looks: the program's own events go on as they would.
+PointerNews::PointerNews()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool PointerNews::eventFilter(QObject* object, QEvent* event)
+{
+    // Qt folds a window's Enter that is queued behind the Leave of another
+    // window of the same tree into that Leave, and tells only the window's
+    // widget of it.
+    if (object->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(object);
+        if (event->type() == QEvent::Enter && widget->isWindow() && event->isSinglePointEvent()) {
+            window_ = widget->windowHandle();
+            point_ = static_cast<QSinglePointEvent*>(event)->position();
+        }
+        return false;
+    }
+    if (!object->isWindowType()) return false;
+    switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            // A plain Enter, which some send by hand, carries no place.
+            if (event->isSinglePointEvent()) {
+                window_ = static_cast<QWindow*>(object);
+                point_ = static_cast<QSinglePointEvent*>(event)->position();
+            }
+            break;
+        case QEvent::Leave:
+            if (window_ == object) window_ = nullptr;
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+}  // namespace mouseover::platform::qt
