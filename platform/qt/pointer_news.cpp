@@ -28,6 +28,20 @@ PointerNews& PointerNews::Get()
     return *news;
 }
 
+namespace {
+
+// From the application's start on, where the library is loaded by then, so
+// that a pointer resting over a window since before the first QtWindowSystem
+// is known.
+void Listen()
+{
+    PointerNews::Get();
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(Listen)
+
 // Only looks: the program's own events go on as they would.
 PointerNews::PointerNews()
 {

@@ -1,7 +1,8 @@
 // Inside the Qt backend: what Qt tells the program's windows of the pointer,
-// from the first QtWindowSystem made until the application ends. On a
-// platform where a client learns of the pointer only over its own windows
-// (Wayland), it is all there is to know.
+// from the application's start (or the first QtWindowSystem made, where the
+// library came later) until its end. On a platform where a client learns of
+// the pointer only over its own windows (Wayland), it is all there is to
+// know.
 #pragma once
 
 #include <QObject>
@@ -13,7 +14,7 @@ namespace mouseover::platform::qt {
 
 class PointerNews final : public QObject {
 public:
-    // The one of the program's QApplication, which must exist.
+    // The one of the program's application, which must exist.
     static PointerNews& Get();
 
     // The window the pointer last entered or moved over, until it left;

@@ -15,7 +15,6 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 #include <functional>
@@ -23,9 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "mouseover/detector/clsMouseOver.h"
-#include "mouseover/platform/qt/qt.h"
-#include "mouseover/platform/qt/watcher.h"
 #include "support/own_window.h"
 
 namespace mouseover::qt_testing {
@@ -171,50 +167,24 @@ void Visit(OwnWindow& w, const EventList& events)
     }
 }
 
-TEST(QtForms, EachPartReportsItsControlThroughTheWatcher)
+void EachPartReportsItsControl(Watching::By by)
 {
     EventList events;
     OwnWindow::Run(BuildForm, [&](OwnWindow& w) {
-        std::unique_ptr<platform::qt::QtHoverWatcher> watcher;
         w.MoveAway();
-        w.OnGui([&] {
-            watcher = std::make_unique<platform::qt::QtHoverWatcher>(*w.window());
-            Connect(*watcher, events);
-            watcher->start(50);
-        });
+        const Watching watching(w, events, by);
         Visit(w, events);
-        w.OnGui([&] { watcher.reset(); });
     });
+}
+
+TEST(QtForms, EachPartReportsItsControlThroughTheWatcher)
+{
+    EachPartReportsItsControl(Watching::By::kWatcher);
 }
 
 TEST(QtForms, EachPartReportsItsControlThroughStartPolling)
 {
-    EventList events;
-    OwnWindow::Run(BuildForm, [&](OwnWindow& w) {
-        std::unique_ptr<platform::qt::QtWindowSystem> system;
-        std::unique_ptr<platform::qt::QtForm> form;
-        std::shared_ptr<detector::clsMouseOver> detector;
-        Listener listener(events);
-        w.MoveAway();
-        w.OnGui([&] {
-            system = std::make_unique<platform::qt::QtWindowSystem>();
-            form = std::make_unique<platform::qt::QtForm>(*w.window());
-            detector = detector::clsMouseOver::Create(*system);
-            detector->Connect(&listener);
-            // A timer, not a posted event: the pump must still see posted ones.
-            QTimer::singleShot(1, [&] { detector->StartPolling(*form, 50); });
-        });
-        ASSERT_TRUE(events.WaitFor({"started"}));
-        Visit(w, events);
-        w.OnGui([&] { detector->StopTimer(); });
-        // StartPolling returns after its wait; then nothing of it is left.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        w.OnGui([&] {
-            detector.reset();
-            form.reset();
-            system.reset();
-        });
-    });
+    EachPartReportsItsControl(Watching::By::kStartPolling);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "wayland/ground.h"
 
 #include <gtest/gtest.h>
-#include <qpa/qplatformnativeinterface.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -9,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,10 +17,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-#include <QtGui/qguiapplication_platform.h>
-#endif
 
 namespace mouseover::wayland_testing {
 
@@ -47,11 +41,6 @@ std::optional<QRect> ContentRect(const QJsonObject& node)
         }
     }
     return std::nullopt;
-}
-
-void* Integration(const char* resource)
-{
-    return QGuiApplication::platformNativeInterface()->nativeResourceForIntegration(resource);
 }
 
 }  // namespace
@@ -119,51 +108,6 @@ LayoutPoint Away()
 {
     const Output& output = Compositor().output();
     return {output.layoutWidth() - 5, output.layoutHeight() - 5};
-}
-
-wl_display* DisplayByNativeInterface()
-{
-    return static_cast<wl_display*>(Integration("wl_display"));
-}
-
-wl_seat* SeatByNativeInterface()
-{
-    return static_cast<wl_seat*>(Integration("wl_seat"));
-}
-
-wl_surface* SurfaceOf(QWindow* window)
-{
-    return static_cast<wl_surface*>(
-        QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", window));
-}
-
-wl_display* DisplayByApplication()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    if (auto* wayland = qApp->nativeInterface<QNativeInterface::QWaylandApplication>()) {
-        return wayland->display();
-    }
-#endif
-    return nullptr;
-}
-
-wl_seat* SeatByApplication()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    if (auto* wayland = qApp->nativeInterface<QNativeInterface::QWaylandApplication>()) {
-        return wayland->seat();
-    }
-#endif
-    return nullptr;
-}
-
-QWindow* WindowOf(wl_surface* surface)
-{
-    if (surface == nullptr) return nullptr;
-    for (QWindow* window : QGuiApplication::allWindows()) {
-        if (window->handle() != nullptr && SurfaceOf(window) == surface) return window;
-    }
-    return nullptr;
 }
 
 }  // namespace mouseover::wayland_testing

@@ -1,5 +1,5 @@
 // Qt on a compositor of the process's own, its pointer moved from outside:
-// the ground that a native Wayland hit test stands on. The GUI runs on the
+// the ground that the Qt backend's Wayland hit test stands on. The GUI runs on the
 // main thread; the hand's requests block only on the compositor, so a test
 // moves the pointer and then lets Qt's events through until it sees them.
 #pragma once
@@ -17,10 +17,6 @@
 
 #include "wayland/headless_sway.h"
 #include "wayland/virtual_pointer.h"
-
-struct wl_display;
-struct wl_seat;
-struct wl_surface;
 
 namespace mouseover::wayland_testing {
 
@@ -59,17 +55,5 @@ QRect ShowAndPlace(QWidget& window);
 LayoutPoint CentreOf(const QWidget& widget, const QRect& content);
 // A point of the layout outside every window of the tests'.
 LayoutPoint Away();
-
-// Qt's own Wayland objects, as a backend would take them. Through the
-// platform's native interface (a private header, the one way before Qt 6.5):
-wl_display* DisplayByNativeInterface();
-wl_seat* SeatByNativeInterface();
-wl_surface* SurfaceOf(QWindow* window);
-// Through QNativeInterface::QWaylandApplication, public since Qt 6.5; null
-// before.
-wl_display* DisplayByApplication();
-wl_seat* SeatByApplication();
-// The window of this process's whose surface is `surface`, or null.
-QWindow* WindowOf(wl_surface* surface);
 
 }  // namespace mouseover::wayland_testing

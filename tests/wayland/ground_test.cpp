@@ -1,13 +1,19 @@
-// Qt's own hover on Wayland, the pointer moved by the harness: if these fail,
-// so would any test of a native hit test built on the same ground.
+// Qt's own hover on Wayland, the pointer moved by the harness, and what Qt
+// tells a program's windows of the pointer, which is all the Qt backend's
+// Wayland hit test knows of it: if these fail, so does the backend.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QSinglePointEvent>
 #include <QWidget>
+#include <QWindow>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "wayland/ground.h"
@@ -95,6 +101,83 @@ TEST(WaylandGround, AClickOfTheHandPressesTheButtonUnderIt)
     EXPECT_TRUE(WaitUntil([&] { return secondClicks == 1; }));
     EXPECT_EQ(firstClicks, 0);
     Hand().MoveTo(Away());
+}
+
+// What an application-wide event filter hears of the pointer: "enter X,Y",
+// "move X,Y" and "leave" to a window, "widget enter X,Y" to a top-level
+// widget (where Qt tells an enter it folds into a leave), each point in the
+// window's own coordinates.
+class WindowNews : public QObject {
+public:
+    WindowNews() { qApp->installEventFilter(this); }
+    const Events& events() const { return events_; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        const bool window = object->isWindowType();
+        if (window && getenv("DBG"))
+            fprintf(stderr, "ev %d on %p\n", int(event->type()), (void*)object);
+        const bool topLevel = object->isWidgetType() && static_cast<QWidget*>(object)->isWindow();
+        if (!window && !topLevel) return false;
+        const auto at = [event] {
+            const QPoint p = static_cast<QSinglePointEvent*>(event)->position().toPoint();
+            return std::to_string(p.x()) + "," + std::to_string(p.y());
+        };
+        if (event->type() == QEvent::Enter && event->isSinglePointEvent()) {
+            events_.push_back((window ? "enter " : "widget enter ") + at());
+        } else if (window && event->type() == QEvent::MouseMove) {
+            events_.push_back("move " + at());
+        } else if (window && event->type() == QEvent::Leave) {
+            events_.push_back("leave");
+        }
+        return false;
+    }
+
+private:
+    Events events_;
+};
+
+// Each of the window's own events, the widget's ignored.
+Events OfTheWindow(const Events& events)
+{
+    Events own;
+    for (const std::string& e : events) {
+        if (e.rfind("widget ", 0) != 0) own.push_back(e);
+    }
+    return own;
+}
+
+std::string At(const QPoint& p)
+{
+    return std::to_string(p.x()) + "," + std::to_string(p.y());
+}
+
+TEST(WaylandGround, TheWindowHearsWhereThePointerEntersAndMovesAndThatItLeaves)
+{
+    Hand().MoveTo(Away());
+    TwoButtons form;
+    const QRect content = ShowAndPlace(form.window);
+    ASSERT_FALSE(content.isEmpty());
+    const WindowNews news;
+    const QPoint first = form.first->mapTo(&form.window, form.first->rect().center());
+    // Qt drops a motion to the point of the last one it handled, in any
+    // window: this one goes where no other test's went.
+    const QPoint offCentre(3, 2);
+    const QPoint second =
+        form.second->mapTo(&form.window, form.second->rect().center()) + offCentre;
+
+    // A jump onto the window, a motion within it, and a jump off it.
+    Hand().MoveTo(CentreOf(*form.first, content));
+    ASSERT_TRUE(WaitUntil([&] { return !OfTheWindow(news.events()).empty(); }));
+    const LayoutPoint to = CentreOf(*form.second, content);
+    Hand().MoveTo({to.x + offCentre.x(), to.y + offCentre.y()});
+    ASSERT_TRUE(WaitUntil([&] { return OfTheWindow(news.events()).size() == 2; }))
+        << testing::PrintToString(news.events());
+    Hand().MoveTo(Away());
+    const Events expected{"enter " + At(first), "move " + At(second), "leave"};
+    EXPECT_TRUE(WaitUntil([&] { return OfTheWindow(news.events()) == expected; }))
+        << testing::PrintToString(news.events());
 }
 
 }  // namespace

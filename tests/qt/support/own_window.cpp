@@ -38,6 +38,45 @@ void Listener::MouseExit(std::u16string& name)
     events_.Add("left " + QString::fromStdU16String(name).toStdString());
 }
 
+Watching::Watching(OwnWindow& w, EventList& events, By by)
+    : w_(w), events_(events), listener_(events)
+{
+    w_.OnGui([&] {
+        if (by == By::kWatcher) {
+            watcher_ = std::make_unique<platform::qt::QtHoverWatcher>(*w_.window());
+            Connect(*watcher_, events_);
+            watcher_->start(50);
+            return;
+        }
+        system_ = std::make_unique<platform::qt::QtWindowSystem>();
+        form_ = std::make_unique<platform::qt::QtForm>(*w_.window());
+        detector_ = detector::clsMouseOver::Create(*system_);
+        detector_->Connect(&listener_);
+        // A timer, not a posted event: the pump must still see posted ones.
+        QTimer::singleShot(1, [this] { detector_->StartPolling(*form_, 50); });
+    });
+    if (!events_.WaitFor({"started"})) ADD_FAILURE() << "the watching did not start";
+}
+
+Watching::~Watching()
+{
+    if (watcher_) {
+        w_.OnGui([&] { watcher_.reset(); });
+        return;
+    }
+    w_.OnGui([&] { detector_->StopTimer(); });
+    // Once it is stopped, StartPolling only returns: then nothing of it is left.
+    WaitUntil([&] {
+        const std::vector<std::string> seen = events_.Get();
+        return !seen.empty() && seen.back() == "stopped";
+    });
+    w_.OnGui([&] {
+        detector_.reset();
+        form_.reset();
+        system_.reset();
+    });
+}
+
 void EventList::Add(std::string event)
 {
     const std::lock_guard lock(mutex_);
@@ -121,9 +160,18 @@ void OwnWindow::MovePointer(ScreenPoint p)
     TheDesktop().MovePointer(p);
 }
 
+// On Wayland Qt folds a leave and the next enter of the same window that
+// reach it together, and tells that enter to no one (Qt 6.4): the leave is
+// let through before the next move.
 void OwnWindow::MoveAway()
 {
     TheDesktop().MovePointer(TheDesktop().Away());
+    if (!Desktop::Wayland()) return;
+    WaitUntil([&] {
+        bool under = false;
+        OnGui([&] { under = !window_.isNull() && window_->underMouse(); });
+        return !under;
+    });
 }
 
 ScreenPoint OwnWindow::PointAt(QPoint inWindow)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mouseover/detector/clsMouseOver.h"
+#include "mouseover/platform/qt/qt.h"
 #include "mouseover/platform/qt/watcher.h"
 #include "wayland/desktop.h"
 
@@ -50,6 +51,33 @@ public:
 
 private:
     EventList& events_;
+};
+
+class OwnWindow;
+
+// The window of an OwnWindow watched, at 50 ms, by a QtHoverWatcher or by
+// StartPolling (with a QtWindowSystem and a QtForm of its own), its events
+// written to `events`. Made on the script's thread once the pointer is
+// where the watching should start; ended there too, everything of it gone
+// on the GUI thread.
+class Watching {
+public:
+    enum class By { kWatcher, kStartPolling };
+
+    Watching(OwnWindow& w, EventList& events, By by);
+    ~Watching();
+
+    Watching(const Watching&) = delete;
+    Watching& operator=(const Watching&) = delete;
+
+private:
+    OwnWindow& w_;
+    EventList& events_;
+    Listener listener_;
+    std::unique_ptr<platform::qt::QtHoverWatcher> watcher_;
+    std::unique_ptr<platform::qt::QtWindowSystem> system_;
+    std::unique_ptr<platform::qt::QtForm> form_;
+    std::shared_ptr<detector::clsMouseOver> detector_;
 };
 
 class OwnWindow {

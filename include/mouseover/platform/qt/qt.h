@@ -18,11 +18,10 @@
 //   from what Qt tells them: the point is the pointer's place in the window
 //   of ours it is over, as that window maps its points to global ones, and
 //   only that window is hit-tested; over another program's window, the
-//   desktop, or a frame Qt draws, there is no control. Qt's news are taken
-//   from the first QtWindowSystem made on: a pointer resting over a window
-//   since before then is seen at its first move. While a button is held the
-//   compositor keeps the pointer on the window it was pressed on, and that
-//   is what is reported; a window blocked by a modal one hears nothing.
+//   desktop, or a frame Qt draws, there is no control. While a button is
+//   held the compositor keeps the pointer on the window it was pressed on,
+//   and that is what is reported; over a window that a modal one blocks,
+//   Qt tells nothing, and nothing is reported.
 // - On any other platform (offscreen), it says so once on standard error
 //   and the hit test fails, so polling raises no events.
 //
