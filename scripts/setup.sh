@@ -5,16 +5,16 @@ set -euo pipefail
 
 want=${1:-test}
 
-# The Qt backend reaches Qt's platform interface (qt6-base-private-dev) and
-# talks to the Wayland compositor itself; qt6-wayland runs Qt on Wayland.
-run_packages=(cmake g++ make pkgconf qt6-base-dev qt6-base-private-dev qt6-wayland libxcb1-dev
-    libx11-dev libx11-xcb-dev libwayland-dev libfontconfig-dev)
+# The Qt backend asks the X server itself (libxcb1-dev); qt6-wayland runs Qt
+# on Wayland.
+run_packages=(cmake g++ make pkgconf qt6-base-dev qt6-wayland libxcb1-dev libx11-dev
+    libfontconfig-dev)
 # libclang-rt-dev follows the default clang, whatever the release; llvm brings
 # llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
 # and git are for scripts/test-debian.sh; sway and mutter (with a session
-# bus of dbus's) are the tests' Wayland compositors (libwayland-dev brings
-# wayland-scanner for the virtual pointer's protocol).
-test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev clang-format
+# bus of dbus's) are the tests' Wayland compositors, and libwayland-dev their
+# client (with wayland-scanner, for the virtual pointer's protocol).
+test_packages=("${run_packages[@]}" libwayland-dev libgtest-dev googletest libbenchmark-dev clang-format
     clang libclang-rt-dev llvm libxtst-dev xvfb xauth imagemagick openbox x11-utils
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 fonts-wine desktop-file-utils appstream
     lintian dpkg-dev file xclip zip unzip debootstrap git sway mutter dbus)

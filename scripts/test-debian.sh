@@ -135,29 +135,16 @@ debian_clone_head() {
 }
 
 # The package built on this machine, installed in the chroot through apt-get,
-# started by the chroot's own end-to-end test, and purged. A package built
-# against another Qt than the chroot's must instead be refused: it depends on
-# the ABI of the Qt it was built against.
+# started by the chroot's own end-to-end test, and purged: it asks for no
+# exact Qt, so the package of one Debian release runs on the other.
 debian_host_deb() {
     local deb=/tmp/${debian_deb##*/} tests=build/qt/tests/qt/mouseover_qt_tests
     cp "$debian_deb" "$debian_dir$deb"
     chmod 644 "$debian_dir$deb"
     echo "$(dpkg-deb -f "$debian_deb" Package Version Depends | tr '\n' ' ')"
-    local wants has
-    wants=$(dpkg-deb -f "$debian_deb" Depends | grep -o 'qt6-base[a-z-]*-abi (= [^)]*)' || true)
-    has=$(debian_in dpkg-query -W -f='${Provides}\n' 'libqt6core6*' 2>/dev/null |
-        grep -o 'qt6-base[a-z-]*-abi (= [^)]*)' || true)
-    if [[ -z $wants ]]; then
-        echo "test-debian: the package names no Qt ABI" >&2
+    if dpkg-deb -f "$debian_deb" Depends | grep -q 'qt6-base[a-z-]*-abi'; then
+        echo "test-debian: the package depends on one exact Qt" >&2
         return 1
-    fi
-    if [[ $wants != "$has" ]]; then
-        if debian_in apt-get install -s -qq --no-install-recommends "$deb" >/dev/null 2>&1; then
-            echo "test-debian: $debian_suite would install a package built for $wants, having $has" >&2
-            return 1
-        fi
-        echo "$debian_suite refuses the package built on this machine: it wants $wants, and this Qt is $has"
-        return 0
     fi
     # An earlier step's package of the same version would otherwise stay.
     debian_in bash -c 'for p in mouseovertest libmouseover-dev; do

@@ -47,7 +47,6 @@ int main(int argc, char** argv)
     status->setGeometry(10, 180, 300, 30);  // no name: not a control
     window.show();
 
-    // Once the window is shown: its controls get X windows of their own.
     using mouseover::platform::qt::QtHoverWatcher;
     QtHoverWatcher watcher(window);
     QObject::connect(&watcher, &QtHoverWatcher::entered, status, [status](const QString& name) {

@@ -50,14 +50,16 @@ PointerNews::PointerNews()
 
 bool PointerNews::eventFilter(QObject* object, QEvent* event)
 {
-    // Qt folds a window's Enter that is queued behind the Leave of another
-    // window of the same tree into that Leave, and tells only the window's
-    // widget of it.
+    // Qt folds an enter of a window that reaches it together with a leave of
+    // the same window into that leave, and tells the enter, if anyone, to a
+    // widget of the window's. While the pointer is in none of the program's
+    // windows, Qt sends its widgets no enter of its own making.
     if (object->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(object);
-        if (event->type() == QEvent::Enter && widget->isWindow() && event->isSinglePointEvent()) {
-            window_ = widget->windowHandle();
-            point_ = static_cast<QSinglePointEvent*>(event)->position();
+        if (window_.isNull() && event->type() == QEvent::Enter && event->isSinglePointEvent()) {
+            auto* widget = static_cast<QWidget*>(object);
+            QWidget* top = widget->window();
+            window_ = top->windowHandle();
+            point_ = widget->mapTo(top, static_cast<QSinglePointEvent*>(event)->position());
         }
         return false;
     }

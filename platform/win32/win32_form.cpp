@@ -5,74 +5,78 @@
 
 namespace mouseover::platform::win32 {
 
+// The window's children as they are when Count is read, at the start of each
+// lookup; a child's name as the table names its id now.
 class Win32Form::Collection final : public ControlCollection {
 public:
     class Child final : public Control {
     public:
-        Child(HWND window, std::u16string name) : window_(window), name_(std::move(name)) {}
+        Child(HWND window, const std::map<int, std::u16string>& names)
+            : window_(window), names_(names)
+        {
+        }
         std::optional<Handle> hWnd() const override
         {
             if (!IsWindow(window_)) return std::nullopt;
             return ToHandle(window_);
         }
-        std::optional<std::u16string> Name() const override { return name_; }
+        std::optional<std::u16string> Name() const override
+        {
+            const auto named = names_.find(GetDlgCtrlID(window_));
+            if (!IsWindow(window_) || named == names_.end()) return std::nullopt;
+            return named->second;
+        }
 
     private:
         HWND window_;
-        std::u16string name_;
+        const std::map<int, std::u16string>& names_;
     };
+
+    Collection(HWND window, std::map<int, std::u16string> names)
+        : window_(window), names_(std::move(names))
+    {
+    }
 
     std::optional<std::int32_t> Count() const override
     {
-        return static_cast<std::int32_t>(items.size());
+        items_.clear();
+        EnumChildWindows(window_, &Visit, reinterpret_cast<LPARAM>(this));
+        return static_cast<std::int32_t>(items_.size());
     }
     const Control* Item(std::int16_t index) const override
     {
-        if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return nullptr;
-        return &items[static_cast<std::size_t>(index)];
+        if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) return nullptr;
+        return &items_[static_cast<std::size_t>(index)];
     }
 
-    std::vector<Child> items;
+    HWND window() const { return window_; }
+
+private:
+    static BOOL CALLBACK Visit(HWND child, LPARAM context)
+    {
+        const auto& self = *reinterpret_cast<const Collection*>(context);
+        if (self.names_.count(GetDlgCtrlID(child)) != 0)
+            self.items_.emplace_back(child, self.names_);
+        return TRUE;
+    }
+
+    HWND window_;
+    std::map<int, std::u16string> names_;
+    mutable std::vector<Child> items_;
 };
 
 Win32Form::Win32Form(HWND window, std::map<int, std::u16string> names)
-    : window_(window), names_(std::move(names)), controls_(std::make_unique<Collection>())
+    : controls_(std::make_unique<Collection>(window, std::move(names)))
 {
-    Refresh();
 }
 
 Win32Form::~Win32Form() = default;
 
-namespace {
-
-struct Walk {
-    const std::map<int, std::u16string>& names;
-    std::vector<std::pair<HWND, std::u16string>>& found;
-};
-
-BOOL CALLBACK Visit(HWND child, LPARAM context)
-{
-    const Walk& walk = *reinterpret_cast<const Walk*>(context);
-    const auto named = walk.names.find(GetDlgCtrlID(child));
-    if (named != walk.names.end()) walk.found.emplace_back(child, named->second);
-    return TRUE;
-}
-
-}  // namespace
-
-void Win32Form::Refresh()
-{
-    std::vector<std::pair<HWND, std::u16string>> found;
-    Walk walk{names_, found};
-    EnumChildWindows(window_, &Visit, reinterpret_cast<LPARAM>(&walk));
-    auto fresh = std::make_unique<Collection>();
-    for (auto& [child, name] : found) fresh->items.emplace_back(child, std::move(name));
-    controls_ = std::move(fresh);
-}
+void Win32Form::Refresh() {}
 
 const ControlCollection* Win32Form::Controls() const
 {
-    return IsWindow(window_) ? controls_.get() : nullptr;
+    return IsWindow(controls_->window()) ? controls_.get() : nullptr;
 }
 
 }  // namespace mouseover::platform::win32

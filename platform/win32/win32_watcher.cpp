@@ -138,7 +138,6 @@ bool Win32HoverWatcher::Start(UINT intervalMs)
         SetWindowLongPtrW(d_->timerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     if (SetTimer(d_->timerWindow, kTimerId, intervalMs, nullptr) == 0) return false;
-    if (!d_->driver.Running()) d_->form.Refresh();
     d_->driver.Start();
     return true;
 }

@@ -734,18 +734,19 @@ TEST_F(Win32FormOverAWindow, TheHitTestFindsTheNestedControlAndSeesThroughLabels
     EXPECT_EQ(at(group, 110, 70), platform::win32::ToHandle(window));
 }
 
-TEST_F(Win32FormOverAWindow, SeesWindowsCreatedLaterAfterRefreshAndNoneOnceDestroyed)
+TEST_F(Win32FormOverAWindow, SeesWindowsCreatedLaterAndNoneOnceDestroyed)
 {
     platform::win32::Win32Form form(window, names);
-    const HWND later = Child(window, L"BUTTON", 6, 10, 150);
     EXPECT_EQ(form.Controls()->Count(), 4);
-    form.Refresh();
+    const HWND later = Child(window, L"BUTTON", 6, 10, 150);
     ASSERT_EQ(form.Controls()->Count(), 5);
     bool found = false;
     for (std::int16_t i = 0; i < 5; ++i) {
         found = found || ToHwnd(form.Controls()->Item(i)->hWnd().value()) == later;
     }
     EXPECT_TRUE(found);
+    DestroyWindow(later);
+    EXPECT_EQ(form.Controls()->Count(), 4);
     DestroyWindow(window);
     EXPECT_EQ(form.Controls(), nullptr);
 }

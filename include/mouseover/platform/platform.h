@@ -54,7 +54,9 @@ public:
     // Both are bound on their first call. A call that cannot be bound or
     // fails leaves `point` as it was, or returns nullopt.
     virtual bool GetCursorPos(Point& point) = 0;
-    // The deepest native window containing the point, kNoWindow for none.
+    // What lies at the point, by the handle the backend names it with: the
+    // deepest native window, or (where controls have no windows of their
+    // own) the innermost control or window there; kNoWindow for none.
     // Windowless controls are never returned: the window drawing them is.
     virtual std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) = 0;
 

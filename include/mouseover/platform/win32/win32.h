@@ -67,9 +67,9 @@ private:
 // (top of the z-order first, a child's own children after it), that have a
 // control id the table names; each control's Name comes from the table. A
 // child window without a name in the table is no control: a static label,
-// say, counts as the window's background. Windows created later count
-// after Refresh(); once the window is destroyed its collection can no
-// longer be fetched.
+// say, counts as the window's background. The children are read as they are
+// at each lookup, so windows created or destroyed later are seen; once the
+// window is destroyed its collection can no longer be fetched.
 class Win32Form final : public Form {
 public:
     Win32Form(HWND window, std::map<int, std::u16string> names);
@@ -78,13 +78,13 @@ public:
     Win32Form(const Win32Form&) = delete;
     Win32Form& operator=(const Win32Form&) = delete;
 
+    // Not needed: the children are always read as they are. Kept for the
+    // programs that call it; it does nothing.
     void Refresh();
     const ControlCollection* Controls() const override;
 
 private:
     class Collection;
-    HWND window_;
-    std::map<int, std::u16string> names_;
     std::unique_ptr<Collection> controls_;
 };
 
