@@ -78,6 +78,7 @@ public:
     }
     double PointsPerPixel(double ratio) const override { return ratio; }
     void RequestClose(const WindowId& window) override { user_->RequestClose(window.x); }
+    pid_t ServerPid() const override { return display_.pid(); }
     x11_testing::XClient* x() override { return user_.get(); }
     void Unplug() override {}
     void Plug() override {}
@@ -125,6 +126,7 @@ public:
                       "[con_id=" + std::to_string(id) + "] kill");
         }
     }
+    pid_t ServerPid() const override { return sway_.pid(); }
     x11_testing::XClient* x() override { return nullptr; }
     void Unplug() override { hand_.reset(); }
     void Plug() override
@@ -198,6 +200,7 @@ public:
             }
         });
     }
+    pid_t ServerPid() const override { return mutter_.pid(); }
     x11_testing::XClient* x() override { return nullptr; }
     void Unplug() override {}
     void Plug() override {}

@@ -6,6 +6,8 @@
 // One a process, opened by main; the pointer is for the script's thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -63,6 +65,8 @@ public:
     // A point over no window of the tests'.
     ScreenPoint Away() const { return {2, 2}; }
 
+    // The display server's process: the X server, or the compositor.
+    virtual pid_t ServerPid() const = 0;
     // The X client behind it; null on Wayland.
     virtual x11_testing::XClient* x() = 0;
     // Takes the pointer device away, and brings it back (Wayland only).

@@ -25,6 +25,7 @@ public:
     const std::string& socket() const { return socket_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    pid_t pid() const { return pid_; }
 
     // The pointer, through a RemoteDesktop session: each returns once mutter
     // has taken the call. It knows only relative motion without a screen

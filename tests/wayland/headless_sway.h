@@ -42,6 +42,7 @@ public:
     const Output& output() const { return output_; }
     // The Wayland socket's full path, which WAYLAND_DISPLAY may hold as it is.
     const std::string& socket() const { return socket_; }
+    pid_t pid() const { return pid_; }
     // The reply, a JSON text; throws if sway cannot be reached.
     std::string Ipc(IpcMessage message, const std::string& payload = {}) const;
     // What sway wrote so far, for a failure to show.

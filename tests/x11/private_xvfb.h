@@ -31,6 +31,7 @@ public:
     PrivateXvfb& operator=(const PrivateXvfb&) = delete;
 
     const std::string& display() const { return display_; }
+    pid_t pid() const { return pid_; }
     // Ends the server now: its clients lose their connections, as when an X
     // server goes away under them.
     void End();
@@ -53,6 +54,9 @@ public:
 
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    // The X server's process.
+    pid_t pid() const { return xvfb_.pid(); }
 
 private:
     PrivateXvfb xvfb_;
