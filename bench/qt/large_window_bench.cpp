@@ -177,11 +177,24 @@ std::optional<Shown> ShowWindow(int frames)
 
 // The handle the hit test gives under the pointer, once the lookup names it
 // `name`.
-std::optional<Handle> WaitForFrame(const QtForm& form, const std::u16string& name)
+// A compositor may show a window before input finds it there, or place it
+// after the pointer's first news of it, and tells no more until the pointer
+// moves: now and then, off the window and back, the leave let through
+// first, as Qt folds a leave and an enter of one window that reach it
+// together.
+std::optional<Handle> WaitForFrame(const QtForm& form, const std::u16string& name,
+                                   ScreenPoint where)
 {
     std::optional<Handle> found;
+    int tries = 0;
     WaitFor(
         [&] {
+            if (qt_testing::Desktop::Wayland() && ++tries % 20 == 0) {
+                TheDesktop().MovePointer(TheDesktop().Away());
+                Settle(50);
+                TheDesktop().MovePointer(where);
+                Settle(50);
+            }
             const std::optional<Handle> hit = HitUnderPointer();
             if (hit && clsMouseOverPeer::FindControlName(&form, *hit) == name) found = hit;
             return found.has_value();
@@ -214,7 +227,8 @@ Prepared* PreparedFor(int frames)
     fresh->shown = std::move(*shown);
     fresh->form = std::make_unique<QtForm>(*fresh->shown.window);
     fresh->lastName = FrameName(frames - 1).toStdU16String();
-    const std::optional<Handle> found = WaitForFrame(*fresh->form, fresh->lastName);
+    const std::optional<Handle> found =
+        WaitForFrame(*fresh->form, fresh->lastName, fresh->shown.lastFrame);
     if (!found || !WaitUntilQuiet()) return nullptr;
     fresh->lastFrame = *found;
     prepared = std::move(fresh);
@@ -229,9 +243,10 @@ double Milliseconds(Clock::duration d)
 // Each iteration on a window of its own, built and shown untimed; the time is
 // the constructor's, the CPU the process's meanwhile. From the same start,
 // until_found_ms runs to the hit test finding the last frame (for the
-// watcher, to its `entered` on the event loop, after what the loop had
-// queued), and until_quiet_ms to the program and the display server having
-// done with what the construction set off.
+// watcher, to its first `entered`, ticking at its default interval on an
+// event loop that has what the construction queued to get through), and
+// until_quiet_ms to the program and the display server having done with what
+// the construction set off.
 struct SetUpTimes {
     double untilFound = 0;
     double untilQuiet = 0;
@@ -263,7 +278,7 @@ void BM_FormSetUp(benchmark::State& state)
         std::optional<QtForm> form(std::in_place, *shown->window);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         state.PauseTiming();
-        if (!WaitForFrame(*form, last)) {
+        if (!WaitForFrame(*form, last, shown->lastFrame)) {
             state.SkipWithError("the hit test never found the last frame");
             return;
         }
@@ -300,11 +315,17 @@ void BM_WatcherSetUp(benchmark::State& state)
         std::optional<platform::qt::QtHoverWatcher> watcher(std::in_place, *shown->window);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         state.PauseTiming();
-        bool found = false;
+        // The event loop as a program runs it, until the entry or a time-out.
+        QEventLoop loop;
+        bool entered = false;
         QObject::connect(&*watcher, &platform::qt::QtHoverWatcher::entered,
-                         [&](const QString& name) { found = found || name == last; });
-        watcher->start(10);
-        const bool entered = WaitFor([&] { return found; }, std::chrono::seconds(300));
+                         [&](const QString& name) {
+                             entered = entered || name == last;
+                             if (entered) loop.quit();
+                         });
+        QTimer::singleShot(std::chrono::minutes(5), &loop, &QEventLoop::quit);
+        watcher->start();
+        loop.exec();
         watcher->stop();
         if (!entered) {
             state.SkipWithError("the watcher never entered the last frame");

@@ -18,13 +18,12 @@ namespace {
 // is now, and fails once it no longer names a control.
 class Member final : public Control {
 public:
-    Member(QWidget& widget, Handle handle) : widget_(&widget), handle_(handle) {}
+    Member(QWidget& widget, std::optional<Handle> handle) : widget_(&widget), handle_(handle) {}
 
-    std::optional<Handle> hWnd() const override
-    {
-        if (handle_ == kNoWindow || widget_.isNull()) return std::nullopt;
-        return handle_;
-    }
+    // Read at every position of every lookup, so it reads the member alone:
+    // a widget destroyed since the last walk keeps a handle that no living
+    // widget has, which the hit test never gives.
+    std::optional<Handle> hWnd() const override { return handle_; }
     std::optional<std::u16string> Name() const override
     {
         if (widget_.isNull()) return std::nullopt;
@@ -35,7 +34,7 @@ public:
 
 private:
     QPointer<QWidget> widget_;
-    Handle handle_;  // none for a label, which the hit test never finds
+    std::optional<Handle> handle_;  // none for a label, which the hit test never finds
 };
 
 }  // namespace
@@ -43,23 +42,19 @@ private:
 // Walks the window's tree again only once Qt has told of a change there:
 // a widget added, removed, restacked or reparented, or one that is not yet
 // a control renamed. A control renamed keeps its place, and its new name is
-// read at the lookup.
-class QtForm::Collection final : public QObject, public ControlCollection {
+// read at the lookup. The lookup fetches the collection at every position,
+// so the fetch is two flags read.
+class QtForm::Collection final : public ControlCollection {
 public:
-    explicit Collection(QWidget& window) : window_(&window)
+    explicit Collection(QWidget& window) : window_(window), news_(*this)
     {
-        QCoreApplication::instance()->installEventFilter(this);
+        QObject::connect(&window, &QObject::destroyed, &news_, [this] { gone_ = true; });
     }
 
-    // Null once the window is gone.
     const ControlCollection* Fresh()
     {
-        if (window_.isNull()) return nullptr;
-        if (stale_) {
-            stale_ = false;
-            members_.clear();
-            Walk(*window_);
-        }
+        if (gone_) return nullptr;
+        if (stale_) Walk();
         return this;
     }
     void Stale() { stale_ = true; }
@@ -74,39 +69,58 @@ public:
         return &members_[static_cast<std::size_t>(index)];
     }
 
-protected:
-    // Only looks: the program's own events go on as they would.
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (stale_ || !object->isWidgetType()) return false;
-        switch (event->type()) {
-            case QEvent::ChildAdded:
-            case QEvent::ChildPolished:
-                if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) StaleIfOurs(object);
-                break;
-            case QEvent::ChildRemoved:
-            case QEvent::ZOrderChange:
-                StaleIfOurs(object);
-                break;
-            case QEvent::ParentChange:
-                // It may have left the window, or become a window of its own.
-                stale_ = true;
-                break;
-            default:
-                break;
-        }
-        return false;
-    }
-
 private:
-    void StaleIfOurs(QObject* object)
-    {
-        auto* widget = static_cast<QWidget*>(object);
-        if (!window_.isNull() && (widget == window_ || window_->isAncestorOf(widget))) {
-            stale_ = true;
+    // Only looks: the program's own events go on as they would.
+    class News final : public QObject {
+    public:
+        explicit News(Collection& collection) : collection_(collection)
+        {
+            QCoreApplication::instance()->installEventFilter(this);
         }
-    }
+        void Stale() { collection_.stale_ = true; }
 
+    protected:
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (collection_.stale_ || !object->isWidgetType()) return false;
+            switch (event->type()) {
+                case QEvent::ChildAdded:
+                case QEvent::ChildPolished:
+                    if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) {
+                        StaleIfOurs(*static_cast<QWidget*>(object));
+                    }
+                    break;
+                case QEvent::ChildRemoved:
+                case QEvent::ZOrderChange:
+                    StaleIfOurs(*static_cast<QWidget*>(object));
+                    break;
+                case QEvent::ParentChange:
+                    // It may have left the window, or become a window of its own.
+                    Stale();
+                    break;
+                default:
+                    break;
+            }
+            return false;
+        }
+
+    private:
+        void StaleIfOurs(QWidget& widget)
+        {
+            if (collection_.gone_) return;
+            QWidget& window = collection_.window_;
+            if (&widget == &window || window.isAncestorOf(&widget)) Stale();
+        }
+
+        Collection& collection_;
+    };
+
+    [[gnu::cold]] void Walk()
+    {
+        stale_ = false;
+        members_.clear();
+        Walk(window_);
+    }
     // Depth first, as the hit test goes down: nothing below a widget that
     // makes its own children is a control.
     void Walk(const QObject& parent)
@@ -116,18 +130,21 @@ private:
             auto& widget = *static_cast<QWidget*>(child);
             if (widget.isWindow()) continue;
             if (NamedAsControl(widget)) {
-                members_.emplace_back(widget, IsLabel(widget) ? kNoWindow : HandleOf(widget));
+                members_.emplace_back(
+                    widget, IsLabel(widget) ? std::nullopt : std::optional(HandleOf(widget)));
             } else {
-                connect(&widget, &QObject::objectNameChanged, this, &Collection::Stale,
-                        Qt::UniqueConnection);
+                QObject::connect(&widget, &QObject::objectNameChanged, &news_, &News::Stale,
+                                 Qt::UniqueConnection);
             }
             if (!MakesItsOwnChildren(widget)) Walk(widget);
         }
     }
 
-    QPointer<QWidget> window_;
-    std::vector<Member> members_;
+    QWidget& window_;
+    bool gone_ = false;
     bool stale_ = true;
+    std::vector<Member> members_;
+    News news_;  // last: it goes first, and with it its connections
 };
 
 QtForm::QtForm(QWidget& window) : controls_(std::make_unique<Collection>(window))
