@@ -168,6 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "None",
                    {1, 0}},
+        // Its last index, 65,537, cut to 16 bits is 1: Command1's.
+        LookupCase{"CountWhoseLastIndexWrapsToAValidOne",
+                   [](auto&, auto& f) {
+                       f.faults.reportedCount = 65538;
+                       return Typical(f, u"Command1");
+                   },
+                   "None",
+                   {1, 0}},
         LookupCase{"CollectionUnreadable",
                    [](auto&, auto& f) {
                        f.faults.controls = true;

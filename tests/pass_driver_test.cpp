@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -338,7 +341,113 @@ TEST(PassDriver, StoppedOutsideAPassRaisesPollingStoppedAtOnce)
     EXPECT_EQ(desk.recorder.events, (Events{"PollingStarted", "PollingStopped"}));
 }
 
-TEST(PassDriver, ARestartAnnouncesTheControlUnderThePointerAgain)
+// A tick that the toolkit delivers once the driver is stopped (its timer
+// stops only on the pass's answer) looks at nothing.
+TEST(PassDriver, ATickAfterAStopMakesNoHitTestAndRaisesNothing)
+{
+    Desk desk;
+    desk.PointerAt(0, "Command1");
+    desk.PointerAt(150, "Command2");
+    detector::PassDriver driver(desk.system, desk.form, desk.recorder);
+    testing_support::ScriptedTimer timer(
+        desk.system, [&] { return driver.Pass() == detector::PassDriver::After::kRunning; });
+    driver.Start();
+    timer.Start(Ms(100));
+    desk.At(120, [&] { driver.Stop(); });
+    desk.system.PlayUntil([&] { return !timer.active(); });
+    EXPECT_EQ(timer.ticks(), 2);
+    EXPECT_EQ(desk.system.hitTests, 1);
+    EXPECT_EQ(desk.recorder.events,
+              (Events{"PollingStarted", "MouseOver Command1", "PollingStopped"}));
+}
+
+// Read in the handler that stopped it: a pass in progress still ends, but
+// the driver already says it is not running.
+TEST(PassDriver, NotRunningRightAfterAHandlerStopsIt)
+{
+    for (const std::string event : {"PollingStarted", "MouseOver Command1", "MouseExit Command1"}) {
+        Drive drive(Via::kPassDriver);
+        drive.desk.PointerAt(0, "Command1");
+        drive.desk.PointerAt(150, "Command2");
+        std::optional<bool> running;
+        drive.desk.recorder.react = [&](const std::string& e, std::u16string*) {
+            if (e != event || running) return;
+            drive.driver->Stop();
+            running = drive.driver->Running();
+        };
+        drive.Run();
+        ASSERT_TRUE(running.has_value()) << "no " << event;
+        EXPECT_FALSE(*running) << "stopped on " << event;
+        EXPECT_FALSE(drive.driver->Running()) << "stopped on " << event;
+        EXPECT_EQ(drive.desk.recorder.events.back(), "PollingStopped") << "stopped on " << event;
+    }
+}
+
+// Start only takes back the stop the pass was to make: no PollingStopped
+// then, and the one at the real stop.
+TEST(PassDriver, StoppedAndStartedInOneHandlerGoesOn)
+{
+    for (const std::string event : {"MouseOver Command1", "MouseExit Command1"}) {
+        Drive drive(Via::kPassDriver);
+        drive.desk.PointerAt(0, "Command1");
+        drive.desk.PointerAt(150, "Command2");
+        drive.desk.PointerAt(250, "background");
+        drive.StopAt(350);
+        std::optional<bool> running;
+        drive.desk.recorder.react = [&](const std::string& e, std::u16string*) {
+            if (e != event || running) return;
+            drive.driver->Stop();
+            drive.driver->Start();
+            running = drive.driver->Running();
+        };
+        drive.Run();
+        EXPECT_TRUE(running.value_or(false)) << "on " << event;
+        EXPECT_EQ(drive.desk.recorder.events,
+                  (Events{"PollingStarted", "MouseOver Command1", "MouseExit Command1",
+                          "MouseOver Command2", "MouseExit Command2", "PollingStopped"}))
+            << "on " << event;
+    }
+}
+
+// A handler that runs an event loop of its own, in which the timer ticks
+// again, after asking for a stop: the stop waits for the outer pass.
+TEST(PassDriver, AStopAskedInAnOuterPassEndsItAfterTheNestedTicks)
+{
+    Drive drive(Via::kPassDriver);
+    drive.desk.PointerAt(0, "Command1");
+    drive.desk.PointerAt(150, "Command2");
+    bool asked = false;
+    int nestedHitTests = 0;
+    drive.desk.recorder.react = [&](const std::string& e, std::u16string*) {
+        if (e != "MouseExit Command1" || asked) return;
+        asked = true;
+        // The driver alone: its timer goes on until a pass answers kStopped.
+        drive.driver->Stop();
+        platform::scripted::ScriptedWindowSystem& system = drive.desk.system;
+        const int before = system.hitTests;
+        EXPECT_TRUE(system.PlayUntil([&] { return system.hitTests > before; }));
+        nestedHitTests = system.hitTests - before;
+    };
+    drive.Run();
+    EXPECT_EQ(nestedHitTests, 1) << "the timer did not tick in the nested loop";
+    const Events& events = drive.desk.recorder.events;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "PollingStopped"), 1)
+        << testing::PrintToString(events);
+    EXPECT_EQ(events.back(), "PollingStopped") << testing::PrintToString(events);
+    EXPECT_FALSE(drive.driver->Running());
+}
+
+// What one run left behind is not taken into the next.
+struct RestartCase {
+    std::string name;
+    friend void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+    std::function<void(Desk&)> whileStopped;
+    Events afterTheRestart;  // in two passes
+};
+
+class Restart : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(Restart, StartsAfresh)
 {
     Desk desk;
     desk.PointerAt(0, "Command1");
@@ -346,12 +455,31 @@ TEST(PassDriver, ARestartAnnouncesTheControlUnderThePointerAgain)
     driver.Start();
     EXPECT_EQ(driver.Pass(), detector::PassDriver::After::kRunning);
     driver.Stop();
+    if (GetParam().whileStopped) GetParam().whileStopped(desk);
     driver.Start();
     EXPECT_EQ(driver.Pass(), detector::PassDriver::After::kRunning);
-    EXPECT_EQ(desk.recorder.events,
-              (Events{"PollingStarted", "MouseOver Command1", "PollingStopped", "PollingStarted",
-                      "MouseOver Command1"}));
+    EXPECT_EQ(driver.Pass(), detector::PassDriver::After::kRunning);
+    Events expected{"PollingStarted", "MouseOver Command1", "PollingStopped", "PollingStarted"};
+    expected.insert(expected.end(), GetParam().afterTheRestart.begin(),
+                    GetParam().afterTheRestart.end());
+    EXPECT_EQ(desk.recorder.events, expected);
 }
+
+void MovedToCommand2AndTheFirstHitTestFails(Desk& desk)
+{
+    desk.PointerAt(0, "Command2");
+    desk.system.faults.failingHitTests = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PassDriver, Restart,
+    ::testing::Values(
+        RestartCase{"AnnouncesTheControlUnderThePointerAgain", nullptr, {"MouseOver Command1"}},
+        // The failed hit test keeps the handle of the run's own, which is none.
+        RestartCase{"AFailedFirstHitTestAnnouncesNothingOfTheLastRun",
+                    &MovedToCommand2AndTheFirstHitTestFails,
+                    {"MouseOver Command2"}}),
+    [](const auto& info) { return info.param.name; });
 
 // At rest, a tick costs what a pass of StartPolling's costs: one hit test.
 TEST(PassDriver, EachTickIsOneHitTest)

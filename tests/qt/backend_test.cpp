@@ -81,7 +81,8 @@ TEST(QtBackend, APointBeyondTheWiresSixteenBitsLiesOverNoWindow)
         const ScreenPoint centre = s.RectOf("Command1").Centre();
         // Each would land on Command1 if cut down to 16 bits.
         for (const ScreenPoint beyond :
-             {ScreenPoint{centre.x + 65536, centre.y}, ScreenPoint{centre.x, centre.y - 65536}}) {
+             {ScreenPoint{centre.x + 65536, centre.y}, ScreenPoint{centre.x - 65536, centre.y},
+              ScreenPoint{centre.x, centre.y + 65536}, ScreenPoint{centre.x, centre.y - 65536}}) {
             ASSERT_EQ(HitTest(s, centre), s.HandleOf("Command1"));
             EXPECT_EQ(HitTest(s, beyond), platform::kNoWindow) << beyond.x << "," << beyond.y;
         }

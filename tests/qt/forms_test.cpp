@@ -12,17 +12,24 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSinglePointEvent>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "mouseover/platform/qt/qt.h"
+#include "support/gui_session.h"
 #include "support/own_window.h"
+#include "widgets.h"
 
 namespace mouseover::qt_testing {
 namespace {
@@ -109,6 +116,18 @@ const std::vector<Place>& Places()
              return bar->mapTo(&w, bar->tabRect(1).center());
          },
          "tabs"},
+        {"a scroll arrow of the tab bar",
+         [](QWidget& w) {
+             const QTabBar* bar = w.findChild<QTabWidget*>(QStringLiteral("tabs"))->tabBar();
+             for (const QToolButton* arrow : bar->findChildren<QToolButton*>()) {
+                 if (arrow->isVisible() && arrow->isEnabled()) {
+                     return arrow->mapTo(&w, arrow->rect().center());
+                 }
+             }
+             ADD_FAILURE() << "the tabs show no scroll arrow to point at";
+             return QPoint();
+         },
+         "tabs"},
         {"the button on the current page", [](QWidget& w) { return CentreOf(w, "pageButton0"); },
          "pageButton0"},
         {"the scroll area's contents", [](QWidget& w) { return CentreOf(w, "content"); },
@@ -185,6 +204,163 @@ TEST(QtForms, EachPartReportsItsControlThroughTheWatcher)
 TEST(QtForms, EachPartReportsItsControlThroughStartPolling)
 {
     EachPartReportsItsControl(Watching::By::kStartPolling);
+}
+
+// A control flush with the window's left edge, and one on its bare
+// background, a pixel's breadth from anything else.
+QWidget* BuildEdges()
+{
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("edges"));
+    window->resize(300, 200);
+    Named(new QPushButton(QStringLiteral("Edge"), window), "edge")->setGeometry(0, 60, 120, 40);
+    Named(new QPushButton(QStringLiteral("Inner"), window), "inner")->setGeometry(160, 60, 100, 40);
+    return window;
+}
+
+// What Qt last told the window of the pointer: where, in the window's
+// coordinates, and how many times so far. For the GUI thread.
+class PointerSeen final : public QObject {
+public:
+    explicit PointerSeen(QWindow& window) { window.installEventFilter(this); }
+    QPointF point() const { return point_; }
+    int told() const { return told_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Enter || type == QEvent::MouseMove) && event->isSinglePointEvent()) {
+            point_ = static_cast<QSinglePointEvent*>(event)->position();
+            ++told_;
+        }
+        return false;
+    }
+
+private:
+    QPointF point_;
+    int told_ = 0;
+};
+
+// The backend's hit test where the pointer is, once Qt has told the window
+// of the move: the point Qt gave, in the control's coordinates, and the handle.
+struct Hit {
+    QPointF inControl;
+    std::optional<platform::Handle> handle;
+};
+
+class EdgeProbe {
+public:
+    EdgeProbe(OwnWindow& w, const char* control) : w_(w), name_(QString::fromLatin1(control))
+    {
+        w_.OnGui([&] { seen_ = std::make_unique<PointerSeen>(*w_.window()->windowHandle()); });
+    }
+    ~EdgeProbe()
+    {
+        w_.OnGui([&] { seen_.reset(); });
+    }
+    EdgeProbe(const EdgeProbe&) = delete;
+    EdgeProbe& operator=(const EdgeProbe&) = delete;
+
+    Hit After(const std::function<void()>& move)
+    {
+        int before = 0;
+        w_.OnGui([&] { before = seen_->told(); });
+        move();
+        WaitUntil([&] {
+            int told = 0;
+            w_.OnGui([&] { told = seen_->told(); });
+            return told > before;
+        });
+        Hit hit;
+        w_.OnGui([&] {
+            const QWidget* control = w_.window()->findChild<QWidget*>(name_);
+            hit.inControl = seen_->point() - QPointF(control->pos());
+            platform::Point p;
+            if (system_.GetCursorPos(p)) hit.handle = system_.WindowFromPoint(p.x, p.y);
+        });
+        return hit;
+    }
+    // The window's own for an empty name.
+    platform::Handle HandleOf(const QString& name)
+    {
+        platform::Handle handle = platform::kNoWindow;
+        w_.OnGui([&] {
+            QWidget* widget = name.isEmpty() ? w_.window() : w_.window()->findChild<QWidget*>(name);
+            handle = platform::qt::HandleOf(*widget);
+        });
+        return handle;
+    }
+
+private:
+    OwnWindow& w_;
+    QString name_;
+    std::unique_ptr<PointerSeen> seen_;
+    platform::qt::QtWindowSystem system_;
+};
+
+// Where the compositor leaves the decorations to Qt, Qt draws the frame into
+// the window's own surface, just left of the content.
+TEST(QtForms, AControlAtTheEdgeOfAFrameQtDrawsIsHitJustInsideIt)
+{
+    if (!Desktop::Wayland()) {
+        GTEST_SKIP() << "needs a Wayland compositor that leaves the frame to Qt, as mutter does";
+    }
+    OwnWindow::Run(BuildEdges, [](OwnWindow& w) {
+        int frame = 0;
+        w.OnGui([&] { frame = w.window()->windowHandle()->frameMargins().left(); });
+        if (frame == 0) {
+            GTEST_SKIP() << "the compositor draws this window's frame: needs one that leaves it "
+                            "to Qt, as mutter does";
+        }
+        EdgeProbe probe(w, "edge");
+        const platform::Handle edge = probe.HandleOf(QStringLiteral("edge"));
+        // Down the control's middle: it spans 60 to 100.
+        for (const int x : {1, 2}) {
+            const Hit hit = probe.After([&] { w.MovePointer(w.PointAt({x, 80})); });
+            EXPECT_EQ(hit.inControl, QPointF(x, 20))
+                << "Qt says " << hit.inControl.x() << "," << hit.inControl.y();
+            EXPECT_EQ(hit.handle, edge)
+                << x << " px inside the control, beside a frame of " << frame << " px";
+        }
+    });
+}
+
+// Qt tells the pointer's place to a fraction of a pixel; the hit test takes
+// the pixel the pointer is in, not the nearest one.
+TEST(QtForms, HalfAPixelBeforeAControlsEdgeIsNotOverIt)
+{
+    const ScreenPoint away = TheDesktop().Away();
+    if (!TheDesktop().MovePointerInHalves({2 * away.x, 2 * away.y})) {
+        GTEST_SKIP() << "needs a pointer that stands between two pixels, as sway's virtual "
+                        "pointer does";
+    }
+    OwnWindow::Run(BuildEdges, [](OwnWindow& w) {
+        const ScreenRect inner = w.RectOf(QStringLiteral("inner"));
+        EdgeProbe probe(w, "inner");
+        const platform::Handle over = probe.HandleOf(QStringLiteral("inner"));
+        const platform::Handle beside = probe.HandleOf({});
+        // From the control's top-left corner, in halves of a pixel.
+        struct Spot {
+            const char* what;
+            QPoint halves;
+            platform::Handle expected;
+        };
+        const Spot spots[] = {
+            {"half a pixel before its left edge", {-1, inner.height}, beside},
+            {"half a pixel above its top edge", {inner.width, -1}, beside},
+            {"half a pixel inside its top-left corner", {1, 1}, over},
+        };
+        for (const Spot& spot : spots) {
+            const Hit hit = probe.After([&] {
+                TheDesktop().MovePointerInHalves(
+                    {2 * inner.left + spot.halves.x(), 2 * inner.top + spot.halves.y()});
+            });
+            EXPECT_EQ(hit.inControl, QPointF(spot.halves) / 2)
+                << spot.what << ": Qt says " << hit.inControl.x() << "," << hit.inControl.y();
+            EXPECT_EQ(hit.handle, spot.expected) << spot.what;
+        }
+    });
 }
 
 }  // namespace

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,9 +94,13 @@ void Rest()
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
-void StopOnLeaving(QtHoverWatcher& watcher)
+// What isActive says in the handler, right after its stop.
+void StopOnLeaving(QtHoverWatcher& watcher, std::optional<bool>& activeAfterStop)
 {
-    QObject::connect(&watcher, &QtHoverWatcher::left, [&watcher] { watcher.stop(); });
+    QObject::connect(&watcher, &QtHoverWatcher::left, [&watcher, &activeAfterStop] {
+        watcher.stop();
+        activeAfterStop = watcher.isActive();
+    });
 }
 
 void DeleteOnLeaving(QtHoverWatcher& watcher)
@@ -160,7 +168,9 @@ TEST(QtWatcher, StoppedFromAHandlerEndsThePassAndSignalsNothingMore)
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
         bool active = true;
-        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events, &StopOnLeaving);
+        std::optional<bool> activeAfterStop;
+        std::unique_ptr<QtHoverWatcher> watcher = Watch(
+            w, events, [&](QtHoverWatcher& watcher) { StopOnLeaving(watcher, activeAfterStop); });
         Events expected{"started"};
         Walk(w, events, expected, {{"button1", {"entered button1"}}});
         w.MoveTo(QStringLiteral("button2"));
@@ -170,11 +180,15 @@ TEST(QtWatcher, StoppedFromAHandlerEndsThePassAndSignalsNothingMore)
         w.MoveTo(QStringLiteral("edit1"));
         Rest();
         EXPECT_EQ(events.Get(), expected);
+        std::optional<bool> inTheHandler;
         w.OnGui([&] {
             active = watcher->isActive();
+            inTheHandler = activeAfterStop;
             watcher.reset();
         });
         EXPECT_FALSE(active);
+        ASSERT_TRUE(inTheHandler.has_value()) << "the handler did not run";
+        EXPECT_FALSE(*inTheHandler) << "active, read in the handler right after its stop";
     });
 }
 
@@ -243,6 +257,77 @@ TEST(QtWatcher, TheWindowDestroyedFromAHandlerTakesItsChildWatcherQuietly)
         bool gone = false;
         w.OnGui([&] { gone = w.window() == nullptr; });
         EXPECT_TRUE(gone);
+    });
+}
+
+// The watcher keeps its QTimer to itself: an application-wide filter sees
+// each timer that a timer event is delivered to, and the one delivered last
+// when the watcher signals is the one its passes run on.
+class LastTimerTicked final : public QObject {
+public:
+    LastTimerTicked() { qApp->installEventFilter(this); }
+    QTimer* timer() const { return timer_; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            if (auto* timer = qobject_cast<QTimer*>(object)) timer_ = timer;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QTimer> timer_;
+};
+
+TEST(QtWatcher, StartedWhileActiveRunsAtTheNewInterval)
+{
+    EventList events;
+    OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
+        std::unique_ptr<LastTimerTicked> ticked;
+        QPointer<QTimer> passes;  // the timer of the last pass that announced a control
+        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events, [&](QtHoverWatcher& watcher) {
+            ticked = std::make_unique<LastTimerTicked>();
+            QObject::connect(&watcher, &QtHoverWatcher::entered, [&] { passes = ticked->timer(); });
+        });
+        Events expected{"started"};
+        Walk(w, events, expected, {{"button1", {"entered button1"}}});
+        struct Seen {
+            QTimer* timer = nullptr;
+            bool active = false;
+            int interval = 0;
+        };
+        const auto read = [&] {
+            Seen seen;
+            w.OnGui([&] {
+                seen = {passes.data(), passes && passes->isActive(),
+                        passes ? passes->interval() : 0};
+            });
+            return seen;
+        };
+        const Seen first = read();
+        EXPECT_NE(first.timer, nullptr) << "no timer was seen to run the passes";
+        EXPECT_TRUE(first.active);
+        EXPECT_EQ(first.interval, 50);
+
+        bool active = false;
+        w.OnGui([&] {
+            watcher->start(120);
+            active = watcher->isActive();
+        });
+        EXPECT_TRUE(active);
+        // The next pass that announces is the same timer's, at the new interval.
+        Walk(w, events, expected, {{"button2", {"left button1", "entered button2"}}});
+        const Seen second = read();
+        EXPECT_EQ(second.timer, first.timer);
+        EXPECT_TRUE(second.active);
+        EXPECT_EQ(second.interval, 120);
+        EXPECT_EQ(events.Get(), expected) << "a start while active only sets the interval";
+        w.OnGui([&] {
+            watcher.reset();
+            ticked.reset();
+        });
     });
 }
 

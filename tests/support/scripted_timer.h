@@ -32,18 +32,17 @@ public:
     int ticks() const { return ticks_; }
 
 private:
-    // A tick of an earlier start, or after a stop, does nothing.
+    // A tick of an earlier start, or after a stop, does nothing. The next
+    // tick is due before this one runs, as a toolkit's periodic timer is, so
+    // a nested event loop in a handler sees it.
     void ScheduleAfter(platform::scripted::Microseconds from, int generation)
     {
         const platform::scripted::Microseconds when = from + period_;
         system_.Schedule(when, [this, when, generation] {
             if (!active_ || generation != generation_) return;
             ++ticks_;
-            if (!tick_()) {
-                Stop();
-                return;
-            }
-            if (generation == generation_) ScheduleAfter(when, generation);
+            ScheduleAfter(when, generation);
+            if (!tick_()) Stop();
         });
     }
 

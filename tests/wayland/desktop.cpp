@@ -69,6 +69,7 @@ public:
     XDesktop() : user_(std::make_unique<x11_testing::XClient>()) {}
 
     void MovePointer(ScreenPoint p) override { user_->MovePointer(p); }
+    bool MovePointerInHalves(ScreenPoint) override { return false; }
     void Click(ScreenPoint p) override { user_->Click(p); }
     void Press() override { user_->Button(true); }
     void Release() override { user_->Button(false); }
@@ -110,6 +111,11 @@ public:
     }
 
     void MovePointer(ScreenPoint p) override { hand_->MoveTo({p.x, p.y}); }
+    bool MovePointerInHalves(ScreenPoint halves) override
+    {
+        hand_->MoveToHalves({halves.x, halves.y});
+        return true;
+    }
     void Click(ScreenPoint p) override { hand_->Click({p.x, p.y}); }
     void Press() override { hand_->Press(); }
     void Release() override { hand_->Release(); }
@@ -165,6 +171,8 @@ public:
         mutter_.MoveTo(p.x, p.y);
         at_ = p;
     }
+    // A window's place is found by the pointer, to a whole point only.
+    bool MovePointerInHalves(ScreenPoint) override { return false; }
     void Click(ScreenPoint p) override
     {
         MovePointer(p);

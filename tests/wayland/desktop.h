@@ -51,6 +51,10 @@ public:
 
     // Each returns once the window system has done it.
     virtual void MovePointer(ScreenPoint p) = 0;
+    // To a point counted in halves of those points, which may lie between
+    // two of them; false, and nothing done, where the pointer stands only on
+    // whole points.
+    virtual bool MovePointerInHalves(ScreenPoint halves) = 0;
     virtual void Click(ScreenPoint p) = 0;
     virtual void Press() = 0;
     virtual void Release() = 0;

@@ -89,10 +89,21 @@ void VirtualPointer::Close()
 
 void VirtualPointer::MoveTo(LayoutPoint p)
 {
-    // The extent is the layout's: a point in it maps to itself.
+    Move(p, 1);
+}
+
+void VirtualPointer::MoveToHalves(LayoutPoint p)
+{
+    Move(p, 2);
+}
+
+// The extent is the layout's, in `parts` of a pixel: a point in it maps to
+// itself.
+void VirtualPointer::Move(LayoutPoint p, int parts)
+{
     zwlr_virtual_pointer_v1_motion_absolute(
         pointer_, NowMs(), static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y),
-        static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_));
+        static_cast<std::uint32_t>(width_ * parts), static_cast<std::uint32_t>(height_ * parts));
     zwlr_virtual_pointer_v1_frame(pointer_);
     Flush();
 }

@@ -31,11 +31,15 @@ public:
 
     // Each returns once the compositor has handled it.
     void MoveTo(LayoutPoint p);
+    // `p` counted in halves of a logical pixel: the pointer may stand
+    // between two pixels, as a real mouse's often does.
+    void MoveToHalves(LayoutPoint p);
     void Press();
     void Release();
     void Click(LayoutPoint p);
 
 private:
+    void Move(LayoutPoint p, int parts);
     void Button(bool press);
     void Close();
     void Flush();
