@@ -175,13 +175,21 @@ std::optional<Shown> ShowWindow(int frames)
     return result;
 }
 
-// The handle the hit test gives under the pointer, once the lookup names it
-// `name`.
 // A compositor may show a window before input finds it there, or place it
 // after the pointer's first news of it, and tells no more until the pointer
 // moves: now and then, off the window and back, the leave let through
 // first, as Qt folds a leave and an enter of one window that reach it
 // together.
+void MoveOffAndBack(ScreenPoint where)
+{
+    TheDesktop().MovePointer(TheDesktop().Away());
+    Settle(50);
+    TheDesktop().MovePointer(where);
+    Settle(50);
+}
+
+// The handle the hit test gives under the pointer, at `where`, once the
+// lookup names it `name`.
 std::optional<Handle> WaitForFrame(const QtForm& form, const std::u16string& name,
                                    ScreenPoint where)
 {
@@ -189,12 +197,7 @@ std::optional<Handle> WaitForFrame(const QtForm& form, const std::u16string& nam
     int tries = 0;
     WaitFor(
         [&] {
-            if (qt_testing::Desktop::Wayland() && ++tries % 20 == 0) {
-                TheDesktop().MovePointer(TheDesktop().Away());
-                Settle(50);
-                TheDesktop().MovePointer(where);
-                Settle(50);
-            }
+            if (qt_testing::Desktop::Wayland() && ++tries % 20 == 0) MoveOffAndBack(where);
             const std::optional<Handle> hit = HitUnderPointer();
             if (hit && clsMouseOverPeer::FindControlName(&form, *hit) == name) found = hit;
             return found.has_value();
@@ -324,6 +327,12 @@ void BM_WatcherSetUp(benchmark::State& state)
                              if (entered) loop.quit();
                          });
         QTimer::singleShot(std::chrono::minutes(5), &loop, &QEventLoop::quit);
+        QTimer offAndBack;
+        if (qt_testing::Desktop::Wayland()) {
+            QObject::connect(&offAndBack, &QTimer::timeout,
+                             [&] { MoveOffAndBack(shown->lastFrame); });
+            offAndBack.start(200);
+        }
         watcher->start();
         loop.exec();
         watcher->stop();

@@ -45,7 +45,7 @@ public:
     void OnStopped(std::function<void()> callback);
 
     // False if the timer could not be set. While active, it only changes
-    // the interval. The controls are read afresh when it starts.
+    // the interval.
     bool Start(UINT intervalMs = 100);
     void Stop();
     bool Active() const;
