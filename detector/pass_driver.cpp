@@ -1,5 +1,8 @@
 #include "mouseover/detector/pass_driver.h"
 
+#include <deque>
+#include <utility>
+
 namespace mouseover::detector {
 
 namespace {
@@ -35,6 +38,8 @@ struct PassDriver::Core {
     int inPass = 0;  // a handler's nested event loop may tick again
     bool stopAfterPass = false;
     bool destroyed = false;
+    std::deque<std::function<void()>> told;
+    bool inRun = false;
 };
 
 PassDriver::PassDriver(platform::WindowSystem& windowSystem, const platform::Form& form,
@@ -78,6 +83,7 @@ void PassDriver::Stop()
         return;
     }
     core->running = false;
+    core->told.clear();
     core->detector->EndPasses();
 }
 
@@ -92,10 +98,35 @@ PassDriver::After PassDriver::Pass()
     if (core->stopAfterPass && core->inPass == 0) {
         core->stopAfterPass = false;
         core->running = false;
+        core->told.clear();
         core->detector->EndPasses();
         if (core->destroyed) return After::kDestroyed;
     }
     return core->running ? After::kRunning : After::kStopped;
+}
+
+void PassDriver::Tell(std::function<void()> prepare)
+{
+    if (core_->running) core_->told.push_back(std::move(prepare));
+}
+
+// Passes told from a handler's nested loop wait for the Run in progress,
+// so that they are made after the ones told before them.
+PassDriver::After PassDriver::Run()
+{
+    const std::shared_ptr<Core> core = core_;
+    if (core->inRun) return core->running ? After::kRunning : After::kStopped;
+    core->inRun = true;
+    After after = core->running ? After::kRunning : After::kStopped;
+    while (after == After::kRunning && !core->told.empty()) {
+        const std::function<void()> prepare = std::move(core->told.front());
+        core->told.pop_front();
+        if (prepare) prepare();
+        after = Pass();
+        if (after == After::kDestroyed) return after;
+    }
+    core->inRun = false;
+    return after;
 }
 
 }  // namespace mouseover::detector

@@ -1,6 +1,8 @@
-// The same pointer paths, faults and handlers, once through StartPolling's
-// blocking loop and once through a PassDriver ticked by a timer on the
-// scripted event loop: both must raise the very events listed.
+// The same pointer paths, faults and handlers, through StartPolling's
+// blocking loop, through a PassDriver ticked by a timer on the scripted event
+// loop, and through one told of each move of the pointer: all must raise the
+// very events listed, but where a case says what the told driver raises
+// instead (a visit shorter than a pass, a fault no news follows).
 #include "mouseover/detector/pass_driver.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +26,55 @@ using testing_support::Desk;
 using testing_support::Ms;
 using Events = std::vector<std::string>;
 
-enum class Via { kStartPolling, kPassDriver };
+enum class Via { kStartPolling, kPassDriver, kTold };
+
+// The window system as it is, but for the pointer's position in a pass told
+// of a move: where the move put it, as a toolkit's news of it say.
+class ToldSystem final : public platform::WindowSystem {
+public:
+    explicit ToldSystem(platform::WindowSystem& real) : real_(real) {}
+
+    std::optional<platform::Point> point;
+
+    bool GetCursorPos(platform::Point& p) override
+    {
+        if (!real_.GetCursorPos(p)) return false;
+        if (point) p = *point;
+        return true;
+    }
+    std::optional<platform::Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override
+    {
+        return real_.WindowFromPoint(x, y);
+    }
+    float SecondsSinceMidnight() override { return real_.SecondsSinceMidnight(); }
+    void PumpPendingEvents(std::chrono::microseconds timeLeft) override
+    {
+        real_.PumpPendingEvents(timeLeft);
+    }
+
+private:
+    platform::WindowSystem& real_;
+};
 
 // One run of a case: the desk, and whichever drives the passes over it.
 class Drive {
 public:
     explicit Drive(Via via) : via_(via) {}
+
+    // The pointer goes to `place` then; a told driver hears of it.
+    void MoveAt(double milliseconds, const std::string& place)
+    {
+        desk.PointerAt(milliseconds, place);
+        if (via_ != Via::kTold || milliseconds == 0) return;
+        const platform::Point where = desk.Where(place);
+        desk.At(milliseconds, [this, where] { TellAt(where); });
+    }
+    // Something of the window's changed under the pointer: a told driver
+    // hears of it.
+    void Changed()
+    {
+        if (via_ == Via::kTold) TellAt(desk.system.pointer());
+    }
 
     void Stop()
     {
@@ -53,6 +98,10 @@ public:
             desk.Poll(interval);
             return;
         }
+        if (via_ == Via::kTold) {
+            RunTold();
+            return;
+        }
         driver = std::make_unique<detector::PassDriver>(desk.system, desk.form, desk.recorder);
         testing_support::ScriptedTimer timer(desk.system, [this] {
             return driver->Pass() == detector::PassDriver::After::kRunning;
@@ -66,12 +115,39 @@ public:
     }
 
     Desk desk;
+    ToldSystem told{desk.system};
     std::unique_ptr<detector::PassDriver> driver;
-    int ticks = 0;
+    int ticks = 0;  // of the timer, or of the told driver's runs
 
 private:
+    // As a toolkit's watcher does: each news told, and one run of the passes
+    // at once after a batch of them, from the event loop.
+    void TellAt(platform::Point where)
+    {
+        if (!driver) return;
+        driver->Tell([this, where] { told.point = where; });
+        if (runDue_) return;
+        runDue_ = true;
+        desk.system.Schedule(desk.system.now(), [this] {
+            runDue_ = false;
+            if (!driver) return;
+            ++ticks;
+            if (driver->Run() == detector::PassDriver::After::kDestroyed) done_ = true;
+        });
+    }
+    void RunTold()
+    {
+        driver = std::make_unique<detector::PassDriver>(told, desk.form, desk.recorder);
+        driver->Start();
+        // The control under the pointer is announced at the start.
+        Changed();
+        desk.system.PlayUntil([&] { return done_ || !driver || !driver->Running(); });
+    }
+
     Via via_;
     testing_support::ScriptedTimer* timer_ = nullptr;
+    bool runDue_ = false;
+    bool done_ = false;
 };
 
 struct Move {
@@ -89,6 +165,8 @@ struct SameCase {
     std::string onEvent;
     std::function<void(Drive&, std::u16string*)> react;
     Events expected;
+    // What the told driver raises instead, and why.
+    std::optional<Events> told = std::nullopt;
 };
 
 class BothDrivers : public ::testing::TestWithParam<SameCase> {};
@@ -97,7 +175,7 @@ Events Play(const SameCase& c, Via via)
 {
     Drive drive(via);
     if (c.inject) c.inject(drive);
-    for (const Move& move : c.path) drive.desk.PointerAt(move.at, move.place);
+    for (const Move& move : c.path) drive.MoveAt(move.at, move.place);
     if (c.stopAt > 0) drive.StopAt(c.stopAt);
     bool reacted = false;
     drive.desk.recorder.react = [&](const std::string& event, std::u16string* name) {
@@ -112,10 +190,10 @@ Events Play(const SameCase& c, Via via)
 
 TEST_P(BothDrivers, RaiseTheSameEvents)
 {
-    const Events polled = Play(GetParam(), Via::kStartPolling);
-    const Events driven = Play(GetParam(), Via::kPassDriver);
-    EXPECT_EQ(polled, GetParam().expected);
-    EXPECT_EQ(driven, GetParam().expected);
+    const SameCase& c = GetParam();
+    EXPECT_EQ(Play(c, Via::kStartPolling), c.expected);
+    EXPECT_EQ(Play(c, Via::kPassDriver), c.expected);
+    EXPECT_EQ(Play(c, Via::kTold), c.told.value_or(c.expected)) << "told of each move";
 }
 
 void Throw(Drive&, std::u16string*)
@@ -165,13 +243,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  nullptr,
                  {"PollingStarted", "MouseOver Check1", "PollingStopped"}},
-        SameCase{"AVisitBetweenTwoPassesGoesUnseen",
-                 {{0, "background"}, {110, "Command1"}, {190, "background"}},
-                 550,
-                 nullptr,
-                 "",
-                 nullptr,
-                 {"PollingStarted", "PollingStopped"}},
+        SameCase{
+            "AVisitBetweenTwoPassesGoesUnseen",
+            {{0, "background"}, {110, "Command1"}, {190, "background"}},
+            550,
+            nullptr,
+            "",
+            nullptr,
+            {"PollingStarted", "PollingStopped"},
+            // Told of each move, the driver sees the visit.
+            Events{"PollingStarted", "MouseOver Command1", "MouseExit Command1", "PollingStopped"}},
         SameCase{"StoppingRaisesNoExit",
                  {{0, "Command2"}},
                  150,
@@ -213,7 +294,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Drive& d) { d.desk.system.faults.failingHitTests = 2; },
                  "",
                  nullptr,
-                 {"PollingStarted", "MouseOver Check1", "MouseExit Check1", "PollingStopped"}},
+                 {"PollingStarted", "MouseOver Check1", "MouseExit Check1", "PollingStopped"},
+                 // The passes at the start and over Check1 fail, and nothing
+                 // asks again until the pointer moves on.
+                 Events{"PollingStarted", "PollingStopped"}},
         SameCase{
             "AFailedHitTestOverAControlKeepsIt",
             {{0, "Command1"}, {350, "background"}},
@@ -221,7 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
             [](Drive& d) { d.desk.At(150, [&d] { d.desk.system.faults.failingHitTests = 1; }); },
             "",
             nullptr,
-            {"PollingStarted", "MouseOver Command1", "MouseExit Command1", "PollingStopped"}},
+            {"PollingStarted", "MouseOver Command1", "MouseExit Command1", "PollingStopped"},
+            // The one pass after the move fails, and keeps Command1.
+            Events{"PollingStarted", "MouseOver Command1", "PollingStopped"}},
         SameCase{"CollectionUnreadable",
                  {{0, "Command1"}},
                  550,
@@ -326,6 +412,88 @@ TEST(PassDriver, DestroyedByAHandlerRaisesNothingMoreAndStopsItsTimer)
         EXPECT_EQ(drive.driver, nullptr);
         EXPECT_LE(drive.ticks, 2) << "destroyed on " << event;
     }
+}
+
+// Told of each move, the driver raises every control crossed, however fast:
+// here each visit lasts a tenth of a pass, and StartPolling sees none.
+TEST(ToldPassDriver, ASweepFasterThanAPassReportsEveryControl)
+{
+    const std::vector<Move> sweep = {{0, "background"}, {10, "Command1"}, {20, "Command2"},
+                                     {30, "Label1"},    {40, "Text1"},    {50, "background"}};
+    for (const Via via : {Via::kTold, Via::kStartPolling}) {
+        Drive drive(via);
+        for (const Move& move : sweep) drive.MoveAt(move.at, move.place);
+        drive.StopAt(250);
+        drive.Run();
+        const Events expected =
+            via == Via::kTold
+                ? Events{"PollingStarted",     "MouseOver Command1", "MouseExit Command1",
+                         "MouseOver Command2", "MouseExit Command2", "MouseOver Text1",
+                         "MouseExit Text1",    "PollingStopped"}
+                : Events{"PollingStarted", "PollingStopped"};
+        EXPECT_EQ(drive.desk.recorder.events, expected);
+    }
+}
+
+// Nothing told, no pass: the pointer resting over a control for ten seconds
+// costs the pass at the start alone, and a change of the window one more.
+TEST(ToldPassDriver, MakesNoPassWhileNothingChanges)
+{
+    Drive drive(Via::kTold);
+    drive.MoveAt(0, "Command1");
+    drive.desk.At(5000, [&] { drive.Changed(); });
+    drive.StopAt(10'000);
+    drive.Run();
+    EXPECT_EQ(drive.desk.system.hitTests, 2);
+    EXPECT_EQ(drive.ticks, 2);
+    EXPECT_EQ(drive.desk.recorder.events,
+              (Events{"PollingStarted", "MouseOver Command1", "PollingStopped"}));
+}
+
+// A handler's nested event loop hears of moves; their passes wait for the
+// run in progress, and follow the pass that raised the event in order.
+TEST(ToldPassDriver, NewsHeardInAHandlersNestedLoopArePassedAfterItInOrder)
+{
+    Drive drive(Via::kTold);
+    drive.MoveAt(0, "Command1");
+    drive.MoveAt(10, "Command2");
+    drive.MoveAt(20, "Text1");
+    drive.MoveAt(30, "Check1");
+    drive.desk.At(35, [] {});  // where the nested loop ends
+    drive.StopAt(100);
+    bool nested = false;
+    drive.desk.recorder.react = [&](const std::string& event, std::u16string*) {
+        if (event != "MouseOver Command2" || nested) return;
+        nested = true;
+        const auto until = drive.desk.t0 + testing_support::Ms(35);
+        drive.desk.system.PlayUntil([&] { return drive.desk.system.now() >= until; });
+        drive.desk.recorder.events.push_back("nested loop ended");
+    };
+    drive.Run();
+    EXPECT_EQ(drive.desk.recorder.events,
+              (Events{"PollingStarted", "MouseOver Command1", "MouseExit Command1",
+                      "MouseOver Command2", "nested loop ended", "MouseExit Command2",
+                      "MouseOver Text1", "MouseExit Text1", "MouseOver Check1", "PollingStopped"}));
+}
+
+// A stop from a handler ends the run: the passes told after it are not made.
+TEST(ToldPassDriver, AStopFromAHandlerDropsThePassesToldAfterIt)
+{
+    Drive drive(Via::kTold);
+    drive.MoveAt(0, "background");
+    drive.desk.At(10, [&] {
+        drive.desk.system.MovePointer(drive.desk.system.now(), drive.desk.Where("Command1"));
+        drive.Changed();
+        drive.desk.system.MovePointer(drive.desk.system.now(), drive.desk.Where("Command2"));
+        drive.Changed();
+    });
+    drive.desk.recorder.react = [&](const std::string& event, std::u16string*) {
+        if (event == "MouseOver Command1") drive.Stop();
+    };
+    drive.Run();
+    EXPECT_EQ(drive.desk.recorder.events,
+              (Events{"PollingStarted", "MouseOver Command1", "PollingStopped"}));
+    EXPECT_EQ(drive.desk.system.hitTests, 2);
 }
 
 TEST(PassDriver, StoppedOutsideAPassRaisesPollingStoppedAtOnce)

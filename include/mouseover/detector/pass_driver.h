@@ -1,9 +1,13 @@
-// The detector's passes driven by a timer of the program's own event loop
-// instead of StartPolling's blocking loop: the toolkit's watcher calls Pass
-// at each tick, and nothing blocks. The events, their order and their names
-// are those StartPolling raises for the same pointer path.
+// The detector's passes driven from the program's own event loop instead of
+// StartPolling's blocking loop, and nothing blocks: at each tick of a timer
+// (Pass), or when the window system tells that the pointer moved or the
+// window changed (Tell, then Run). The events, their order and their names
+// are those StartPolling raises for the same pointer path; told of every
+// move, the driver also raises every control the pointer crosses between
+// two of StartPolling's passes.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "mouseover/detector/clsMouseOver.h"
@@ -37,6 +41,16 @@ public:
     // kDestroyed: a handler destroyed the driver, and so perhaps its owner,
     // which must then touch nothing of its own.
     After Pass();
+
+    // A pass to be made at the next Run, after those told before it.
+    // `prepare` readies the window system, just before that pass, to answer
+    // as of what it told (the pointer where it was then). Told nothing while
+    // stopped.
+    void Tell(std::function<void()> prepare);
+    // Each pass told since the last Run, in order, as Pass makes it, until
+    // one stops or destroys the driver. From a handler's nested event loop it
+    // makes none: the Run in progress goes on with them.
+    After Run();
 
 private:
     struct Core;
