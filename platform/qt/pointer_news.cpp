@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QSinglePointEvent>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace mouseover::platform::qt {
 
@@ -17,7 +19,27 @@ void Forget()
     news = nullptr;
 }
 
+QPoint Floor(QPointF p)
+{
+    return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+}
+
 }  // namespace
+
+bool PointerSample::GlobalPoint(Point& global) const
+{
+    if (window.isNull()) return false;
+    const QPoint mapped = window->mapToGlobal(Floor(point));
+    global = {mapped.x(), mapped.y()};
+    return true;
+}
+
+Spot PointerSample::SpotAt(std::int32_t x, std::int32_t y) const
+{
+    QWidget* widget = window.isNull() ? nullptr : QWidget::find(window->winId());
+    if (widget == nullptr) return {};
+    return {widget, QPointF(window->mapFromGlobal(QPoint(x, y)))};
+}
 
 PointerNews& PointerNews::Get()
 {
@@ -33,19 +55,39 @@ namespace {
 // From the application's start on, where the library is loaded by then, so
 // that a pointer resting over a window since before the first QtWindowSystem
 // is known.
-void Listen()
+void StartListening()
 {
     PointerNews::Get();
 }
 
 }  // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(Listen)
+Q_COREAPP_STARTUP_FUNCTION(StartListening)
 
 // Only looks: the program's own events go on as they would.
 PointerNews::PointerNews()
 {
     QCoreApplication::instance()->installEventFilter(this);
+}
+
+void PointerNews::Listen(Listener& listener)
+{
+    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) {
+        listeners_.push_back(&listener);
+    }
+}
+
+void PointerNews::StopListening(Listener& listener)
+{
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener),
+                     listeners_.end());
+}
+
+void PointerNews::Tell(QWindow* window, std::optional<QPointF> point)
+{
+    now_.window = window;
+    if (point) now_.point = *point;
+    for (Listener* listener : listeners_) listener->Heard(now_);
 }
 
 bool PointerNews::eventFilter(QObject* object, QEvent* event)
@@ -55,11 +97,11 @@ bool PointerNews::eventFilter(QObject* object, QEvent* event)
     // widget of the window's. While the pointer is in none of the program's
     // windows, Qt sends its widgets no enter of its own making.
     if (object->isWidgetType()) {
-        if (window_.isNull() && event->type() == QEvent::Enter && event->isSinglePointEvent()) {
+        if (now_.window.isNull() && event->type() == QEvent::Enter && event->isSinglePointEvent()) {
             auto* widget = static_cast<QWidget*>(object);
             QWidget* top = widget->window();
-            window_ = top->windowHandle();
-            point_ = widget->mapTo(top, static_cast<QSinglePointEvent*>(event)->position());
+            Tell(top->windowHandle(),
+                 widget->mapTo(top, static_cast<QSinglePointEvent*>(event)->position()));
         }
         return false;
     }
@@ -73,12 +115,12 @@ bool PointerNews::eventFilter(QObject* object, QEvent* event)
         case QEvent::Wheel:
             // A plain Enter, which some send by hand, carries no place.
             if (event->isSinglePointEvent()) {
-                window_ = static_cast<QWindow*>(object);
-                point_ = static_cast<QSinglePointEvent*>(event)->position();
+                Tell(static_cast<QWindow*>(object),
+                     static_cast<QSinglePointEvent*>(event)->position());
             }
             break;
         case QEvent::Leave:
-            if (window_ == object) window_ = nullptr;
+            if (now_.window == object) Tell(nullptr, std::nullopt);
             break;
         default:
             break;

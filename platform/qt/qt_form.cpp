@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,17 @@ private:
 // a widget added, removed, restacked or reparented, or one that is not yet
 // a control renamed. A control renamed keeps its place, and its new name is
 // read at the lookup. The lookup fetches the collection at every position,
-// so the fetch is two flags read.
+// so the fetch is two flags read. Whoever asked is also told of what else
+// can change the control under a resting pointer: a widget of the window's
+// shown, hidden, moved, resized or renamed.
 class QtForm::Collection final : public ControlCollection {
 public:
     explicit Collection(QWidget& window) : window_(window), news_(*this)
     {
-        QObject::connect(&window, &QObject::destroyed, &news_, [this] { gone_ = true; });
+        QObject::connect(&window, &QObject::destroyed, &news_, [this] {
+            gone_ = true;
+            news_.Changed();
+        });
     }
 
     const ControlCollection* Fresh()
@@ -58,6 +64,14 @@ public:
         return this;
     }
     void Stale() { stale_ = true; }
+    // Told from inside Qt's delivery of an event: it may only take note.
+    void OnChange(std::function<void()> changed)
+    {
+        changed_ = std::move(changed);
+        // The controls' own names are followed too from now on.
+        stale_ = true;
+        Fresh();
+    }
 
     std::optional<std::int32_t> Count() const override
     {
@@ -77,26 +91,42 @@ private:
         {
             QCoreApplication::instance()->installEventFilter(this);
         }
-        void Stale() { collection_.stale_ = true; }
+        void Restructured()
+        {
+            collection_.stale_ = true;
+            Changed();
+        }
+        void Changed()
+        {
+            if (collection_.changed_) collection_.changed_();
+        }
 
     protected:
         bool eventFilter(QObject* object, QEvent* event) override
         {
-            if (collection_.stale_ || !object->isWidgetType()) return false;
+            if (!object->isWidgetType()) return false;
+            if (collection_.stale_ && !collection_.changed_) return false;
+            auto& widget = *static_cast<QWidget*>(object);
             switch (event->type()) {
                 case QEvent::ChildAdded:
                 case QEvent::ChildPolished:
-                    if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) {
-                        StaleIfOurs(*static_cast<QWidget*>(object));
+                    if (static_cast<QChildEvent*>(event)->child()->isWidgetType() && Ours(widget)) {
+                        Restructured();
                     }
                     break;
                 case QEvent::ChildRemoved:
                 case QEvent::ZOrderChange:
-                    StaleIfOurs(*static_cast<QWidget*>(object));
+                    if (Ours(widget)) Restructured();
                     break;
                 case QEvent::ParentChange:
                     // It may have left the window, or become a window of its own.
-                    Stale();
+                    Restructured();
+                    break;
+                case QEvent::Show:
+                case QEvent::Hide:
+                case QEvent::Move:
+                case QEvent::Resize:
+                    if (collection_.changed_ && Ours(widget)) Changed();
                     break;
                 default:
                     break;
@@ -105,11 +135,11 @@ private:
         }
 
     private:
-        void StaleIfOurs(QWidget& widget)
+        bool Ours(QWidget& widget) const
         {
-            if (collection_.gone_) return;
+            if (collection_.gone_) return false;
             QWidget& window = collection_.window_;
-            if (&widget == &window || window.isAncestorOf(&widget)) Stale();
+            return &widget == &window || window.isAncestorOf(&widget);
         }
 
         Collection& collection_;
@@ -132,8 +162,12 @@ private:
             if (NamedAsControl(widget)) {
                 members_.emplace_back(
                     widget, IsLabel(widget) ? std::nullopt : std::optional(HandleOf(widget)));
+                if (changed_) {
+                    QObject::connect(&widget, &QObject::objectNameChanged, &news_, &News::Changed,
+                                     Qt::UniqueConnection);
+                }
             } else {
-                QObject::connect(&widget, &QObject::objectNameChanged, &news_, &News::Stale,
+                QObject::connect(&widget, &QObject::objectNameChanged, &news_, &News::Restructured,
                                  Qt::UniqueConnection);
             }
             if (!MakesItsOwnChildren(widget)) Walk(widget);
@@ -144,6 +178,7 @@ private:
     bool gone_ = false;
     bool stale_ = true;
     std::vector<Member> members_;
+    std::function<void()> changed_;
     News news_;  // last: it goes first, and with it its connections
 };
 
@@ -162,6 +197,11 @@ void QtForm::Refresh()
 const ControlCollection* QtForm::Controls() const
 {
     return controls_->Fresh();
+}
+
+void QtForm::OnChange(std::function<void()> changed)
+{
+    controls_->OnChange(std::move(changed));
 }
 
 }  // namespace mouseover::platform::qt

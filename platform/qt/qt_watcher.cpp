@@ -1,8 +1,15 @@
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
+#include <cmath>
+#include <functional>
+#include <optional>
 
 #include "mouseover/detector/pass_driver.h"
 #include "mouseover/platform/qt/qt.h"
 #include "mouseover/platform/qt/watcher.h"
+#include "pointer_news.h"
+#include "widgets.h"
 
 namespace mouseover::platform::qt {
 
@@ -28,21 +35,105 @@ private:
     QtHoverWatcher& watcher_;
 };
 
+// The program's window system; but in a pass made for one of Qt's news of
+// the pointer over one of the program's windows, that news: where the
+// pointer was then, and over which window. News of the pointer beyond the
+// window it is told to (a button held, a menu open, which keep the pointer
+// to one window) or over none of them are the window system's to answer.
+class Sampled final : public WindowSystem {
+public:
+    explicit Sampled(QtWindowSystem& real) : real_(real) {}
+
+    void Use(std::optional<PointerSample> sample)
+    {
+        sample_.reset();
+        if (!sample || sample->window.isNull()) return;
+        Point global;
+        if (!sample->GlobalPoint(global)) return;
+        const Spot spot = sample->SpotAt(global.x, global.y);
+        if (spot.widget == nullptr || !spot.widget->rect().contains(Floor(spot.point))) return;
+        sample_ = std::move(sample);
+    }
+
+    bool GetCursorPos(Point& point) override
+    {
+        return sample_ ? sample_->GlobalPoint(point) : real_.GetCursorPos(point);
+    }
+    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override
+    {
+        if (!sample_) return real_.WindowFromPoint(x, y);
+        const Spot spot = sample_->SpotAt(x, y);
+        return spot.widget != nullptr ? HandleAt(*spot.widget, spot.point) : kNoWindow;
+    }
+    float SecondsSinceMidnight() override { return real_.SecondsSinceMidnight(); }
+    void PumpPendingEvents(std::chrono::microseconds timeLeft) override
+    {
+        real_.PumpPendingEvents(timeLeft);
+    }
+
+private:
+    static QPoint Floor(QPointF p)
+    {
+        return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+    }
+
+    QtWindowSystem& real_;
+    std::optional<PointerSample> sample_;
+};
+
 }  // namespace
 
-struct QtHoverWatcher::Private {
+struct QtHoverWatcher::Private final : PointerNews::Listener {
     Private(std::unique_ptr<QtWindowSystem> own, QtWindowSystem& system, QWidget& window,
             QtHoverWatcher& watcher)
-        : ownSystem(std::move(own)), form(window), relay(watcher), driver(system, form, relay)
+        : ownSystem(std::move(own)),
+          sampled(system),
+          form(window),
+          relay(watcher),
+          driver(sampled, form, relay)
     {
+    }
+    ~Private() { Listen(false); }
+
+    // Each piece of news is a pass of its own, made in order once Qt's loop
+    // gets to the timer: a batch of them costs the loop one wake-up.
+    void Heard(const PointerSample& now) override
+    {
+        Tell([this, now] { sampled.Use(now); });
+    }
+    // Of the pointer where it is by the time the pass is made: what Qt has
+    // yet to deliver of it before then is heard before.
+    void TellNow()
+    {
+        Tell([this] { sampled.Use(PointerNews::Get().now()); });
+    }
+    void Tell(std::function<void()> prepare)
+    {
+        driver.Tell(std::move(prepare));
+        if (!timer->isActive()) timer->start(0);
+    }
+    void Listen(bool on)
+    {
+        if (on == listening) return;
+        listening = on;
+        if (on) {
+            PointerNews::Get().Listen(*this);
+        } else {
+            PointerNews::Get().StopListening(*this);
+        }
     }
 
     std::unique_ptr<QtWindowSystem> ownSystem;
+    Sampled sampled;
     QtForm form;
     Relay relay;
     detector::PassDriver driver;
-    // Not a child: destroyed from its own timeout, it goes later.
+    // Not a child: destroyed from its own timeout, it goes later. Polling, it
+    // ticks at the interval; told, it goes off once, at once.
     QTimer* timer = new QTimer;
+    bool told = false;
+    bool listening = false;
+    bool followingTheWindow = false;
     int ticking = 0;  // a handler's nested event loop may tick again
 };
 
@@ -62,6 +153,7 @@ QtHoverWatcher::QtHoverWatcher(QtWindowSystem& windowSystem, QWidget& window, QO
 
 QtHoverWatcher::~QtHoverWatcher()
 {
+    d_->Listen(false);
     d_->timer->stop();
     if (d_->ticking > 0) {
         d_->timer->disconnect();
@@ -81,26 +173,56 @@ QtForm& QtHoverWatcher::form()
     return d_->form;
 }
 
-// The timer is set first: a handler of the event may stop or destroy us.
+// Set up first: a handler of the event may stop or destroy us.
+void QtHoverWatcher::start()
+{
+    Private& d = *d_;
+    d.told = true;
+    d.sampled.Use(std::nullopt);
+    d.timer->stop();
+    d.timer->setSingleShot(true);
+    if (!d.followingTheWindow) {
+        d.followingTheWindow = true;
+        d.form.OnChange([&d] {
+            if (d.told) d.TellNow();
+        });
+    }
+    d.Listen(true);
+    const QPointer<QtHoverWatcher> self(this);
+    d.driver.Start();
+    // The control under the pointer, now.
+    if (self && d.told && d.driver.Running()) d.TellNow();
+}
+
 void QtHoverWatcher::start(int intervalMs)
 {
-    d_->timer->start(intervalMs);
-    d_->driver.Start();
+    Private& d = *d_;
+    d.told = false;
+    d.Listen(false);
+    d.sampled.Use(std::nullopt);
+    d.timer->setSingleShot(false);
+    d.timer->start(intervalMs);
+    d.driver.Start();
 }
 
 void QtHoverWatcher::stop()
 {
+    d_->Listen(false);
     d_->timer->stop();
     d_->driver.Stop();
 }
 
 void QtHoverWatcher::Tick()
 {
-    ++d_->ticking;
-    const detector::PassDriver::After after = d_->driver.Pass();
+    Private& d = *d_;
+    ++d.ticking;
+    const detector::PassDriver::After after = d.told ? d.driver.Run() : d.driver.Pass();
     if (after == detector::PassDriver::After::kDestroyed) return;
-    --d_->ticking;
-    if (after == detector::PassDriver::After::kStopped) d_->timer->stop();
+    --d.ticking;
+    if (after == detector::PassDriver::After::kStopped) {
+        d.Listen(false);
+        d.timer->stop();
+    }
 }
 
 }  // namespace mouseover::platform::qt

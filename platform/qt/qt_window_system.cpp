@@ -2,7 +2,6 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QWidget>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -33,11 +32,6 @@ public:
 private:
     bool lost_;
 };
-
-QPoint Floor(QPointF p)
-{
-    return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
-}
 
 }  // namespace
 
@@ -104,11 +98,7 @@ std::optional<Handle> QtWindowSystem::WindowFromPoint(std::int32_t x, std::int32
         return std::nullopt;
     }
     if (spot->widget == nullptr) return kNoWindow;
-    QWidget& widget = *spot->widget;
-    const QPoint point = Floor(spot->point);
-    if (!widget.rect().contains(point)) return kNoWindow;
-    QWidget& window = *widget.window();
-    return HandleOf(ControlAt(window, widget.mapTo(&window, point)));
+    return HandleAt(*spot->widget, spot->point);
 }
 
 float QtWindowSystem::SecondsSinceMidnight()

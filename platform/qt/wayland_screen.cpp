@@ -1,6 +1,5 @@
 #include <QWidget>
 #include <QWindow>
-#include <cmath>
 
 #include "pointer_news.h"
 #include "screen.h"
@@ -8,11 +7,6 @@
 namespace mouseover::platform::qt {
 
 namespace {
-
-QPoint Floor(QPointF p)
-{
-    return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
-}
 
 // A client learns of the pointer only over its own surfaces, and Qt tells
 // each of its windows when the pointer enters, moves over and leaves it: the
@@ -25,23 +19,11 @@ class WaylandScreen final : public Screen {
 public:
     explicit WaylandScreen(PointerNews& news) : news_(news) {}
 
-    bool GetCursorPos(Point& point) override
-    {
-        const QWindow* window = news_.window();
-        if (window == nullptr) return false;
-        const QPoint global = window->mapToGlobal(Floor(news_.point()));
-        point = {global.x(), global.y()};
-        return true;
-    }
-
+    bool GetCursorPos(Point& point) override { return news_.now().GlobalPoint(point); }
     std::optional<Spot> WindowAt(std::int32_t x, std::int32_t y) override
     {
-        QWindow* window = news_.window();
-        QWidget* widget = window != nullptr ? QWidget::find(window->winId()) : nullptr;
-        if (widget == nullptr) return Spot{};
-        return Spot{widget, QPointF(window->mapFromGlobal(QPoint(x, y)))};
+        return news_.now().SpotAt(x, y);
     }
-
     // Qt meets a lost compositor on its own.
     bool ConnectionLost() const override { return false; }
 

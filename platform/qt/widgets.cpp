@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,8 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QWidget>
+#include <QWindow>
+#include <cmath>
 #include <vector>
 
 namespace mouseover::platform::qt {
@@ -85,6 +88,36 @@ QWidget& ControlAt(QWidget& window, QPoint point)
         if (MakesItsOwnChildren(widget)) break;
     }
     return *found;
+}
+
+namespace {
+
+// As Qt keeps input from it: a modal window blocks every other one but its
+// own (its transient children), a window-modal one its parents alone.
+bool BlockedByAModal(const QWindow& window)
+{
+    if (QGuiApplication::modalWindow() == nullptr) return false;
+    for (const QWindow* modal : QGuiApplication::topLevelWindows()) {
+        if (modal->modality() == Qt::NonModal || !modal->isVisible()) continue;
+        if (modal == &window || modal->isAncestorOf(&window)) continue;
+        if (modal->modality() == Qt::ApplicationModal || window.isAncestorOf(modal)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Handle HandleAt(QWidget& widget, QPointF point)
+{
+    const QPoint at(static_cast<int>(std::floor(point.x())),
+                    static_cast<int>(std::floor(point.y())));
+    if (!widget.rect().contains(at)) return kNoWindow;
+    QWidget& window = *widget.window();
+    if (const QWindow* handle = window.windowHandle();
+        handle != nullptr && BlockedByAModal(*handle)) {
+        return kNoWindow;
+    }
+    return HandleOf(ControlAt(window, widget.mapTo(&window, at)));
 }
 
 }  // namespace mouseover::platform::qt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 
 #include "mouseover/platform/platform.h"
 
@@ -32,5 +33,10 @@ Handle HandleOf(QWidget& widget);
 // The innermost control at `point` (in `window`'s coordinates), a label
 // counting as what holds it; else the window itself.
 QWidget& ControlAt(QWidget& window, QPoint point);
+
+// The handle of what lies at `point` in `widget`, one that has a window of
+// its own: its window's innermost control there, else that window; none
+// outside it, or where a modal window keeps input from it.
+Handle HandleAt(QWidget& widget, QPointF point);
 
 }  // namespace mouseover::platform::qt

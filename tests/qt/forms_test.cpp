@@ -198,6 +198,11 @@ void EachPartReportsItsControl(Watching::By by)
 
 TEST(QtForms, EachPartReportsItsControlThroughTheWatcher)
 {
+    EachPartReportsItsControl(Watching::By::kToldWatcher);
+}
+
+TEST(QtForms, EachPartReportsItsControlThroughThePollingWatcher)
+{
     EachPartReportsItsControl(Watching::By::kWatcher);
 }
 

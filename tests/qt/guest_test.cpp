@@ -160,6 +160,11 @@ void SeesTheWindowAsItIsNow(Watching::By by)
 
 TEST(QtGuest, SeesTheWindowAsItIsNowThroughTheWatcher)
 {
+    SeesTheWindowAsItIsNow(Watching::By::kToldWatcher);
+}
+
+TEST(QtGuest, SeesTheWindowAsItIsNowThroughThePollingWatcher)
+{
     SeesTheWindowAsItIsNow(Watching::By::kWatcher);
 }
 
@@ -258,7 +263,8 @@ TEST(QtGuest, WatchingSetsNothingOnTheWidgetsOrTheApplication)
             cell = PlaceOf(*w.window(), "cell0");
             far = PlaceOf(*w.window(), "far");
         });
-        for (const Watching::By by : {Watching::By::kWatcher, Watching::By::kStartPolling}) {
+        for (const Watching::By by :
+             {Watching::By::kToldWatcher, Watching::By::kWatcher, Watching::By::kStartPolling}) {
             EventList events;
             w.MoveAway();
             const Watching watching(w, events, by);
@@ -296,7 +302,7 @@ TEST(QtGuest, AnotherProgramsWindowEmbeddedInOursIsNoControl)
             return shown.left == where.left && shown.top == where.top;
         })) << "the window is not where its container is";
         w.MoveAway();
-        const Watching watching(w, events, Watching::By::kWatcher);
+        const Watching watching(w, events, Watching::By::kToldWatcher);
         Play(w, events,
              {{"the first control", nullptr, At(kButton), {"entered button1"}},
               {"the embedded window", nullptr, At(kInFrame), {"left button1"}},

@@ -108,10 +108,26 @@ void DeleteOnLeaving(QtHoverWatcher& watcher)
     QObject::connect(&watcher, &QtHoverWatcher::left, [&watcher] { delete &watcher; });
 }
 
-// A watcher of the window's, made and started at 50 ms on the GUI thread;
-// `connect` adds the test's own handlers first. It is the caller's to
-// destroy there.
-std::unique_ptr<QtHoverWatcher> Watch(OwnWindow& w, EventList& events,
+// How a watcher runs its passes: at each change Qt tells of, or at 50 ms.
+enum class Passes { kTold, kPolled };
+
+std::string NameOf(const testing::TestParamInfo<Passes>& info)
+{
+    return info.param == Passes::kTold ? "Told" : "Polling";
+}
+
+void Start(QtHoverWatcher& watcher, Passes passes)
+{
+    if (passes == Passes::kTold) {
+        watcher.start();
+    } else {
+        watcher.start(50);
+    }
+}
+
+// A watcher of the window's, made and started on the GUI thread; `connect`
+// adds the test's own handlers first. It is the caller's to destroy there.
+std::unique_ptr<QtHoverWatcher> Watch(OwnWindow& w, EventList& events, Passes passes,
                                       const std::function<void(QtHoverWatcher&)>& connect = {})
 {
     std::unique_ptr<QtHoverWatcher> watcher;
@@ -119,16 +135,19 @@ std::unique_ptr<QtHoverWatcher> Watch(OwnWindow& w, EventList& events,
         watcher = std::make_unique<QtHoverWatcher>(*w.window());
         Connect(*watcher, events);
         if (connect) connect(*watcher);
-        watcher->start(50);
+        Start(*watcher, passes);
     });
     return watcher;
 }
 
-TEST(QtWatcher, SignalsWhatStartPollingRaisesForTheSamePath)
+// The same handlers, whichever way the passes run.
+class QtWatcher : public testing::TestWithParam<Passes> {};
+
+TEST_P(QtWatcher, SignalsWhatStartPollingRaisesForTheSamePath)
 {
     EventList watched, polled;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
-        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, watched);
+        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, watched, GetParam());
         Events expected{"started"};
         Walk(w, watched, expected, kPath);
         w.OnGui([&] { watcher->stop(); });
@@ -163,14 +182,15 @@ TEST(QtWatcher, SignalsWhatStartPollingRaisesForTheSamePath)
     EXPECT_EQ(polled.Get(), watched.Get());
 }
 
-TEST(QtWatcher, StoppedFromAHandlerEndsThePassAndSignalsNothingMore)
+TEST_P(QtWatcher, StoppedFromAHandlerEndsThePassAndSignalsNothingMore)
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
         bool active = true;
         std::optional<bool> activeAfterStop;
-        std::unique_ptr<QtHoverWatcher> watcher = Watch(
-            w, events, [&](QtHoverWatcher& watcher) { StopOnLeaving(watcher, activeAfterStop); });
+        std::unique_ptr<QtHoverWatcher> watcher =
+            Watch(w, events, GetParam(),
+                  [&](QtHoverWatcher& watcher) { StopOnLeaving(watcher, activeAfterStop); });
         Events expected{"started"};
         Walk(w, events, expected, {{"button1", {"entered button1"}}});
         w.MoveTo(QStringLiteral("button2"));
@@ -192,12 +212,12 @@ TEST(QtWatcher, StoppedFromAHandlerEndsThePassAndSignalsNothingMore)
     });
 }
 
-TEST(QtWatcher, DestroyedFromAHandlerSignalsNothingMore)
+TEST_P(QtWatcher, DestroyedFromAHandlerSignalsNothingMore)
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
         // Its own handler deletes it, before the pointer has moved off button1.
-        static_cast<void>(Watch(w, events, &DeleteOnLeaving).release());
+        static_cast<void>(Watch(w, events, GetParam(), &DeleteOnLeaving).release());
         Events expected{"started"};
         Walk(w, events, expected, {{"button1", {"entered button1"}}});
         w.MoveTo(QStringLiteral("button2"));
@@ -209,11 +229,11 @@ TEST(QtWatcher, DestroyedFromAHandlerSignalsNothingMore)
     });
 }
 
-TEST(QtWatcher, TheWindowDestroyedWhileWatchedReportsNoControl)
+TEST_P(QtWatcher, TheWindowDestroyedWhileWatchedReportsNoControl)
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
-        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events);
+        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events, GetParam());
         Events expected{"started"};
         Walk(w, events, expected, {{"button1", {"entered button1"}}});
         w.OnGui([&] { delete w.window(); });
@@ -235,7 +255,7 @@ TEST(QtWatcher, TheWindowDestroyedWhileWatchedReportsNoControl)
     });
 }
 
-TEST(QtWatcher, TheWindowDestroyedFromAHandlerTakesItsChildWatcherQuietly)
+TEST_P(QtWatcher, TheWindowDestroyedFromAHandlerTakesItsChildWatcherQuietly)
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
@@ -246,7 +266,7 @@ TEST(QtWatcher, TheWindowDestroyedFromAHandlerTakesItsChildWatcherQuietly)
             QObject::connect(watcher, &QtHoverWatcher::entered, [&](const QString& name) {
                 if (name == QStringLiteral("button2")) delete w.window();
             });
-            watcher->start(50);
+            Start(*watcher, GetParam());
         });
         Events expected{"started"};
         Walk(w, events, expected,
@@ -281,16 +301,18 @@ private:
     QPointer<QTimer> timer_;
 };
 
-TEST(QtWatcher, StartedWhileActiveRunsAtTheNewInterval)
+TEST(QtPollingWatcher, StartedWhileActiveRunsAtTheNewInterval)
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
         std::unique_ptr<LastTimerTicked> ticked;
         QPointer<QTimer> passes;  // the timer of the last pass that announced a control
-        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events, [&](QtHoverWatcher& watcher) {
-            ticked = std::make_unique<LastTimerTicked>();
-            QObject::connect(&watcher, &QtHoverWatcher::entered, [&] { passes = ticked->timer(); });
-        });
+        std::unique_ptr<QtHoverWatcher> watcher =
+            Watch(w, events, Passes::kPolled, [&](QtHoverWatcher& watcher) {
+                ticked = std::make_unique<LastTimerTicked>();
+                QObject::connect(&watcher, &QtHoverWatcher::entered,
+                                 [&] { passes = ticked->timer(); });
+            });
         Events expected{"started"};
         Walk(w, events, expected, {{"button1", {"entered button1"}}});
         struct Seen {
@@ -331,22 +353,25 @@ TEST(QtWatcher, StartedWhileActiveRunsAtTheNewInterval)
     });
 }
 
-TEST(QtWatcher, StartedAgainAnnouncesTheControlUnderThePointerAgain)
+TEST_P(QtWatcher, StartedAgainAnnouncesTheControlUnderThePointerAgain)
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
-        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events);
+        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events, GetParam());
         Events expected{"started"};
         Walk(w, events, expected, {{"edit1", {"entered edit1"}}});
         w.OnGui([&] {
             watcher->stop();
-            watcher->start(50);
+            Start(*watcher, GetParam());
         });
         expected.insert(expected.end(), {"stopped", "started", "entered edit1"});
         EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
         w.OnGui([&] { watcher.reset(); });
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Passes, QtWatcher, testing::Values(Passes::kTold, Passes::kPolled),
+                         NameOf);
 
 }  // namespace
 }  // namespace mouseover::qt_testing

@@ -42,10 +42,14 @@ Watching::Watching(OwnWindow& w, EventList& events, By by)
     : w_(w), events_(events), listener_(events)
 {
     w_.OnGui([&] {
-        if (by == By::kWatcher) {
+        if (by != By::kStartPolling) {
             watcher_ = std::make_unique<platform::qt::QtHoverWatcher>(*w_.window());
             Connect(*watcher_, events_);
-            watcher_->start(50);
+            if (by == By::kToldWatcher) {
+                watcher_->start();
+            } else {
+                watcher_->start(50);
+            }
             return;
         }
         system_ = std::make_unique<platform::qt::QtWindowSystem>();
@@ -160,13 +164,13 @@ void OwnWindow::MovePointer(ScreenPoint p)
     TheDesktop().MovePointer(p);
 }
 
-// On Wayland Qt folds a leave and the next enter of the same window that
-// reach it together, and tells that enter to no one (Qt 6.4): the leave is
-// let through before the next move.
+// Qt folds a leave and the next enter of the same window that reach it
+// together, and tells that enter to no one (Qt 6.4 on Wayland); and a
+// watcher told by Qt of the pointer must have heard it leave before what
+// comes next: the leave is let through first.
 void OwnWindow::MoveAway()
 {
     TheDesktop().MovePointer(TheDesktop().Away());
-    if (!Desktop::Wayland()) return;
     WaitUntil([&] {
         bool under = false;
         OnGui([&] { under = !window_.isNull() && window_->underMouse(); });

@@ -55,14 +55,15 @@ private:
 
 class OwnWindow;
 
-// The window of an OwnWindow watched, at 50 ms, by a QtHoverWatcher or by
-// StartPolling (with a QtWindowSystem and a QtForm of its own), its events
-// written to `events`. Made on the script's thread once the pointer is
-// where the watching should start; ended there too, everything of it gone
-// on the GUI thread.
+// The window of an OwnWindow watched by a QtHoverWatcher told of each change
+// (as the README starts it), by one polling at 50 ms, or by StartPolling at
+// 50 ms (with a QtWindowSystem and a QtForm of its own), its events written
+// to `events`. Made on the script's thread once the pointer is where the
+// watching should start; ended there too, everything of it gone on the GUI
+// thread.
 class Watching {
 public:
-    enum class By { kWatcher, kStartPolling };
+    enum class By { kToldWatcher, kWatcher, kStartPolling };
 
     Watching(OwnWindow& w, EventList& events, By by);
     ~Watching();

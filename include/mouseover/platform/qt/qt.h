@@ -114,6 +114,11 @@ public:
     const ControlCollection* Controls() const override;
 
 private:
+    friend class QtHoverWatcher;
+    // For an event-driven watcher: told of every change of the window that
+    // can change the control under a resting pointer.
+    void OnChange(std::function<void()> changed);
+
     class Collection;
     std::unique_ptr<Collection> controls_;
 };
