@@ -101,11 +101,12 @@ struct QtHoverWatcher::Private final : PointerNews::Listener {
     {
         Tell([this, now] { sampled.Use(now); });
     }
-    // Of the pointer where it is by the time the pass is made: what Qt has
-    // yet to deliver of it before then is heard before.
+    // Of the pointer where it is by the time the pass is made, as the window
+    // system says: Qt's news may lag it (where Qt tells only what it sees,
+    // they are all the window system says).
     void TellNow()
     {
-        Tell([this] { sampled.Use(PointerNews::Get().now()); });
+        Tell([this] { sampled.Use(std::nullopt); });
     }
     void Tell(std::function<void()> prepare)
     {

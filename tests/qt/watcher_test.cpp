@@ -8,15 +8,20 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,7 +29,9 @@
 
 #include "mouseover/detector/clsMouseOver.h"
 #include "mouseover/platform/qt/qt.h"
+#include "support/gui_session.h"
 #include "support/own_window.h"
+#include "support/program.h"
 
 namespace mouseover::qt_testing {
 namespace {
@@ -280,6 +287,24 @@ TEST_P(QtWatcher, TheWindowDestroyedFromAHandlerTakesItsChildWatcherQuietly)
     });
 }
 
+// Every QTimer of the program's that goes off, as an application-wide filter
+// sees them; Qt's own timers on the application are not the watcher's.
+class TimersGoingOff final : public QObject {
+public:
+    TimersGoingOff() { qApp->installEventFilter(this); }
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && qobject_cast<QTimer*>(object) != nullptr) ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
 // The watcher keeps its QTimer to itself: an application-wide filter sees
 // each timer that a timer event is delivered to, and the one delivered last
 // when the watcher signals is the one its passes run on.
@@ -370,8 +395,178 @@ TEST_P(QtWatcher, StartedAgainAnnouncesTheControlUnderThePointerAgain)
     });
 }
 
+// Another program's window over ours: on X one of another client's; on sway
+// the demo program, which sway floats, centred, over our centred window.
+class Cover {
+public:
+    explicit Cover(ScreenRect over)
+    {
+        if (TheDesktop().x() != nullptr) {
+            other_ = std::make_unique<x11_testing::XClient>();
+            window_ = other_->MapWindow(over);
+            return;
+        }
+        std::map<std::string, std::string> environment;
+        for (const char* name : {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"}) {
+            environment[name] = std::getenv(name);
+        }
+        program_ = std::make_unique<Program>(MOUSEOVER_PROGRAM, environment);
+        const WindowId id{0, std::string(" Detect Form MouseOver and MouseExit events"),
+                          static_cast<int>(program_->pid())};
+        WaitUntil([&] { return TheDesktop().ContentOf(id).has_value(); });
+    }
+    ~Cover()
+    {
+        if (other_) other_->DestroyWindow(window_);
+    }
+
+private:
+    std::unique_ptr<x11_testing::XClient> other_;
+    x11_testing::XWindow window_ = 0;
+    std::unique_ptr<Program> program_;
+};
+
+TEST_P(QtWatcher, AnotherProgramsWindowOverOursIsNoControl)
+{
+    if (Desktop::Mutter())
+        GTEST_SKIP() << "mutter places windows itself: none can be put over ours";
+    EventList events;
+    OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
+        std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events, GetParam());
+        Events expected{"started"};
+        Walk(w, events, expected, {{"button1", {"entered button1"}}});
+        auto cover = std::make_unique<Cover>(w.RectOf({}));
+        expected.push_back("left button1");
+        EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
+        w.MoveTo(QStringLiteral("button2"));
+        Rest();
+        EXPECT_EQ(events.Get(), expected) << "under another program's window";
+        cover.reset();
+        expected.push_back("entered button2");
+        EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
+        w.OnGui([&] { watcher.reset(); });
+    });
+}
+
+// A menu's own event loop, from a handler: the watcher goes on; where the
+// pointer is over our window beside the menu, the window system says which
+// control (X keeps our window's controls; a Wayland compositor gives the
+// pointer to the menu until it closes).
+TEST_P(QtWatcher, GoesOnWhileAMenuRunsItsOwnLoop)
+{
+    EventList events;
+    OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
+        QPointer<QMenu> menu;
+        std::unique_ptr<QtHoverWatcher> watcher =
+            Watch(w, events, GetParam(), [&](QtHoverWatcher& watcher) {
+                QObject::connect(&watcher, &QtHoverWatcher::entered, [&](const QString& name) {
+                    if (name != QStringLiteral("button1") || menu) return;
+                    QTimer::singleShot(0, [&] {
+                        QMenu own(w.window());
+                        own.addAction(QStringLiteral("An action"));
+                        menu = &own;
+                        own.exec(w.window()->mapToGlobal(QPoint(200, 180)));
+                    });
+                });
+            });
+        // Opened on entering button1; a compositor gives the menu the pointer
+        // at once.
+        w.MoveTo(QStringLiteral("button1"));
+        EXPECT_TRUE(WaitUntil([&] {
+            bool shown = false;
+            w.OnGui([&] { shown = menu && menu->isVisible(); });
+            return shown;
+        })) << "no menu";
+        Events expected{"started", "entered button1"};
+        w.MoveTo(QStringLiteral("button2"));
+        Rest();
+        w.OnGui([&] {
+            if (menu) menu->close();
+        });
+        expected.insert(expected.end(), {"left button1", "entered button2"});
+        EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
+        w.OnGui([&] { watcher.reset(); });
+    });
+}
+
+// A modal dialog's own event loop, from a handler: Qt keeps input from our
+// window, which reports no control until the dialog ends; the dialog itself
+// is no control of the watched window's.
+TEST_P(QtWatcher, AModalDialogKeepsOurWindowFromReportingUntilItEnds)
+{
+    EventList events;
+    OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
+        QPointer<QDialog> dialog;
+        std::unique_ptr<QtHoverWatcher> watcher =
+            Watch(w, events, GetParam(), [&](QtHoverWatcher& watcher) {
+                QObject::connect(&watcher, &QtHoverWatcher::entered, [&](const QString& name) {
+                    if (name != QStringLiteral("button1") || dialog) return;
+                    QTimer::singleShot(0, [&] {
+                        QDialog own(w.window());
+                        own.setModal(true);
+                        own.resize(100, 60);
+                        dialog = &own;
+                        own.exec();
+                    });
+                });
+            });
+        // Shown on entering button1, the dialog keeps input from it at once.
+        w.MoveTo(QStringLiteral("button1"));
+        Events expected{"started", "entered button1", "left button1"};
+        EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
+        EXPECT_TRUE(WaitUntil([&] {
+            bool shown = false;
+            w.OnGui([&] { shown = dialog && dialog->isVisible(); });
+            return shown;
+        })) << "no dialog";
+        w.MoveTo(QStringLiteral("button2"));
+        Rest();
+        EXPECT_EQ(events.Get(), expected) << "while the dialog is up";
+        // Ended with the pointer beside the window, it gives our window back
+        // the pointer when it comes.
+        w.MoveAway();
+        w.OnGui([&] {
+            if (dialog) dialog->reject();
+        });
+        w.MoveTo(QStringLiteral("button2"));
+        expected.push_back("entered button2");
+        EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
+        w.OnGui([&] { watcher.reset(); });
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Passes, QtWatcher, testing::Values(Passes::kTold, Passes::kPolled),
                          NameOf);
+
+// Told of each change, the watcher wakes at none while the pointer rests: no
+// timer of the program's goes off meanwhile. Polling, its own does.
+TEST(QtToldWatcher, WakesNotWhileNothingChanges)
+{
+    for (const Passes passes : {Passes::kTold, Passes::kPolled}) {
+        EventList events;
+        OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
+            std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events, passes);
+            Events expected{"started"};
+            Walk(w, events, expected, {{"button1", {"entered button1"}}});
+            Rest();
+            std::unique_ptr<TimersGoingOff> timers;
+            w.OnGui([&] { timers = std::make_unique<TimersGoingOff>(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            int wakeUps = 0;
+            w.OnGui([&] {
+                wakeUps = timers->count();
+                timers.reset();
+                watcher.reset();
+            });
+            if (passes == Passes::kTold) {
+                EXPECT_EQ(wakeUps, 0) << "a second at rest";
+            } else {
+                EXPECT_GE(wakeUps, 10) << "a second at rest, polling every 50 ms";
+            }
+            EXPECT_EQ(events.Get(), expected);
+        });
+    }
+}
 
 }  // namespace
 }  // namespace mouseover::qt_testing

@@ -260,9 +260,14 @@ TEST(WaylandDemoWindow, TheTitleBarIsNoControl)
         Lines log;
         ASSERT_NO_FATAL_FAILURE(Start(s, log));
         const ScreenRect content = s.ContentRect();
-        TheDesktop().MovePointer({s.RectOf("Command1").Centre().x, content.top - 8});
+        const ScreenPoint command1 = s.RectOf("Command1").Centre();
+        TheDesktop().MovePointer({command1.x, content.top - 8});
         ASSERT_NO_FATAL_FAILURE(AfterPasses(s, log, {"MouseExit: Command1"}));
-        ASSERT_NO_FATAL_FAILURE(Walk(s, log, {{"Command1", {"MouseOver: Command1"}}}));
+        // Not onto the very point it left from: Qt drops a motion to the
+        // place of the last one it handled, and a title bar it draws itself
+        // hands it none (tests/wayland/NOTES.md).
+        TheDesktop().MovePointer({command1.x + 3, command1.y});
+        ASSERT_NO_FATAL_FAILURE(AfterPasses(s, log, {"MouseOver: Command1"}));
         ASSERT_NO_FATAL_FAILURE(Stop(s));
     });
 }

@@ -157,10 +157,17 @@ void HeadlessMutter::Call(const char* method, const QList<QVariant>& arguments)
     }
 }
 
+// Relative motion alone: from the corner, where it stops, the first time;
+// then straight from the last place, in one motion, as a hand moves.
 void HeadlessMutter::MoveTo(int x, int y)
 {
-    Call("NotifyPointerMotionRelative", {-4.0 * width_, -4.0 * height_});
-    Call("NotifyPointerMotionRelative", {static_cast<double>(x), static_cast<double>(y)});
+    if (!at_) {
+        Call("NotifyPointerMotionRelative", {-4.0 * width_, -4.0 * height_});
+        at_ = {0, 0};
+    }
+    Call("NotifyPointerMotionRelative",
+         {static_cast<double>(x - at_->first), static_cast<double>(y - at_->second)});
+    at_ = {x, y};
 }
 
 void HeadlessMutter::Button(bool press)

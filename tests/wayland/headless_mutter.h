@@ -9,7 +9,9 @@
 
 #include <QList>
 #include <QVariant>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace mouseover::wayland_testing {
 
@@ -29,7 +31,8 @@ public:
 
     // The pointer, through a RemoteDesktop session: each returns once mutter
     // has taken the call. It knows only relative motion without a screen
-    // cast: a move goes to the corner first, where the pointer stops.
+    // cast: the first move goes to the corner first, where the pointer stops,
+    // and each later one from where the last left it.
     void MoveTo(int x, int y);
     void Button(bool press);
 
@@ -43,7 +46,8 @@ private:
     std::string bus_;
     pid_t busPid_ = -1;
     pid_t pid_ = -1;
-    std::string session_;  // its object path, once made
+    std::string session_;                    // its object path, once made
+    std::optional<std::pair<int, int>> at_;  // where the pointer was put last
 };
 
 }  // namespace mouseover::wayland_testing

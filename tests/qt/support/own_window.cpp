@@ -126,7 +126,8 @@ void OwnWindow::Run(const Build& build, const Script& script)
     QTimer::singleShot(0, [&] {
         thread = std::thread([&] {
             // On screen once the hit test at its centre finds it or a child,
-            // with the pointer there: on Wayland that is all it can find.
+            // with the pointer there (on Wayland that is all it can find), and
+            // Qt has seen the pointer come, so that it sees it go.
             const ScreenRect whole = own.RectOf({});
             TheDesktop().MovePointer(whole.Centre());
             platform::qt::QtWindowSystem windowSystem;
@@ -136,7 +137,8 @@ void OwnWindow::Run(const Build& build, const Script& script)
                     platform::Point pointer;
                     if (!windowSystem.GetCursorPos(pointer)) return;
                     const auto hit = windowSystem.WindowFromPoint(pointer.x, pointer.y);
-                    found = hit && WidgetOf(*hit, *own.window_) != nullptr;
+                    found =
+                        hit && WidgetOf(*hit, *own.window_) != nullptr && own.window_->underMouse();
                 });
                 return found;
             });
