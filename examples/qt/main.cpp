@@ -1,6 +1,6 @@
 // A window of its own, watched by the hover detector: the status line names
 // the control under the pointer, and standard output logs each event. A
-// QtHoverWatcher polls on the program's own event loop.
+// QtHoverWatcher on the program's own event loop hears of each change.
 #include <mouseover/platform/qt/watcher.h>
 
 #include <QApplication>
@@ -57,6 +57,6 @@ int main(int argc, char** argv)
         status->setText(QStringLiteral("Under the pointer: nothing"));
         Log("MouseExit", name);
     });
-    watcher.start(100);
+    watcher.start();
     return application.exec();
 }
