@@ -5,7 +5,8 @@
 #include <QSinglePointEvent>
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
+
+#include "widgets.h"
 
 namespace mouseover::platform::qt {
 
@@ -17,11 +18,6 @@ void Forget()
 {
     delete news;
     news = nullptr;
-}
-
-QPoint Floor(QPointF p)
-{
-    return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
 }
 
 }  // namespace

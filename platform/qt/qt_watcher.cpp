@@ -1,7 +1,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -72,11 +71,6 @@ public:
     }
 
 private:
-    static QPoint Floor(QPointF p)
-    {
-        return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
-    }
-
     QtWindowSystem& real_;
     std::optional<PointerSample> sample_;
 };

@@ -20,6 +20,11 @@
 
 namespace mouseover::platform::qt {
 
+QPoint Floor(QPointF point)
+{
+    return {static_cast<int>(std::floor(point.x())), static_cast<int>(std::floor(point.y()))};
+}
+
 bool IsControlName(const QString& name)
 {
     return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
@@ -109,8 +114,7 @@ bool BlockedByAModal(const QWindow& window)
 
 Handle HandleAt(QWidget& widget, QPointF point)
 {
-    const QPoint at(static_cast<int>(std::floor(point.x())),
-                    static_cast<int>(std::floor(point.y())));
+    const QPoint at = Floor(point);
     if (!widget.rect().contains(at)) return kNoWindow;
     QWidget& window = *widget.window();
     if (const QWindow* handle = window.windowHandle();

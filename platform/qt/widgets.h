@@ -12,6 +12,10 @@ class QWidget;
 
 namespace mouseover::platform::qt {
 
+// The pixel a point lies in: a pointer half a pixel before an edge is not
+// beyond it.
+QPoint Floor(QPointF point);
+
 // A name the program gave, not one Qt gives the parts it makes ("qt_...").
 bool IsControlName(const QString& name);
 
