@@ -523,12 +523,15 @@ TEST_P(QtWatcher, AModalDialogKeepsOurWindowFromReportingUntilItEnds)
         Rest();
         EXPECT_EQ(events.Get(), expected) << "while the dialog is up";
         // Ended with the pointer beside the window, it gives our window back
-        // the pointer when it comes.
+        // the pointer when it comes; not onto the point the blocked motion
+        // went to, which Qt may take for the last it handled and drop the
+        // next there (tests/wayland/NOTES.md).
         w.MoveAway();
         w.OnGui([&] {
             if (dialog) dialog->reject();
         });
-        w.MoveTo(QStringLiteral("button2"));
+        const ScreenPoint button2 = w.RectOf(QStringLiteral("button2")).Centre();
+        w.MovePointer({button2.x + 3, button2.y});
         expected.push_back("entered button2");
         EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
         w.OnGui([&] { watcher.reset(); });
