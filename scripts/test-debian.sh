@@ -146,15 +146,6 @@ debian_host_deb() {
         echo "test-debian: the package depends on one exact Qt" >&2
         return 1
     fi
-    # An earlier step's package of the same version would otherwise stay.
-    debian_in bash -c 'for p in mouseovertest libmouseover-dev; do
-        if dpkg-query -W -f="\${db:Status-Abbrev}" "$p" 2>/dev/null | grep -q "^i"; then
-            apt-get purge -y -qq "$p" >/dev/null
-        fi
-    done'
-    debian_in apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
-    debian_in bash -c 'mkdir -p /tmp/host-deb && dpkg-deb -x "$1" /tmp/host-deb &&
-        cmp /tmp/host-deb/usr/bin/MouseOverTest /usr/bin/MouseOverTest' _ "$deb"
     echo "against: $(debian_in dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' \
         'libqt6core6*' 'libqt6gui6*' 'libqt6widgets6*' | sed -n 's/^ii  *//p' | tr '\n' ' ')"
     if ! debian_in test -x "$tests"; then
@@ -162,13 +153,8 @@ debian_host_deb() {
         debian_in bash -c 'cmake --preset qt >/dev/null && cmake --build --preset qt -j"$(nproc)" \
             --target mouseover_qt_tests >/dev/null'
     fi
-    debian_in env MOUSEOVER_PROGRAM_UNDER_TEST=/usr/bin/MouseOverTest "$tests" \
-        --gtest_filter='Program.LogsAPointerPathThatCanBeCopied'
-    debian_in apt-get purge -y -qq mouseovertest >/dev/null
-    if debian_in test -e /usr/bin/MouseOverTest; then
-        echo "test-debian: /usr/bin/MouseOverTest is still there after the purge" >&2
-        return 1
-    fi
+    debian_in scripts/deb-check.sh "$deb" -- env MOUSEOVER_PROGRAM_UNDER_TEST=/usr/bin/MouseOverTest \
+        "$tests" --gtest_filter='Program.LogsAPointerPathThatCanBeCopied'
     echo "$debian_suite installs, runs and purges the package built on this machine"
 }
 
