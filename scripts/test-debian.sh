@@ -54,10 +54,12 @@ debian_phase() {
 }
 
 # A command inside the chroot, in the clone, with an environment of its own
-# rather than the caller's; signals as a foreground command would have them.
+# rather than the caller's, and no locale, as a fresh system has none: what
+# the tests promise of the program's output holds there too. Signals as a
+# foreground command would have them.
 debian_in() {
     env --default-signal=INT,QUIT chroot "$debian_dir" /usr/bin/env -i HOME=/root \
-        PATH="$debian_path" LANG=C.UTF-8 TERM="${TERM:-dumb}" DEBIAN_FRONTEND=noninteractive \
+        PATH="$debian_path" TERM="${TERM:-dumb}" DEBIAN_FRONTEND=noninteractive \
         /bin/bash -c 'cd "$0" && "$@"' "$debian_clone" "$@"
 }
 
