@@ -51,13 +51,17 @@ void Stop(pid_t& pid)
 }
 
 // A run of the whole suite names a file in MOUSEOVER_TEST_X_SERVERS where
-// each X server it starts goes, display and pid, so that at its end it can
-// tell its servers' files from those of other servers on the machine.
+// each X server it starts goes, display, pid and when (in nanoseconds since
+// the epoch: its socket's file is no newer), so that at its end it can tell
+// its servers' files from those of other servers on the machine.
 void Record(const std::string& number, pid_t pid)
 {
     const char* record = std::getenv("MOUSEOVER_TEST_X_SERVERS");
     if (record == nullptr || *record == '\0') return;
-    const std::string line = number + " " + std::to_string(pid) + "\n";
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    const std::string line =
+        number + " " + std::to_string(pid) + " " + std::to_string(now.count()) + "\n";
     // One write to a file opened for appending: lines of servers started
     // at once stay whole.
     const int fd = open(record, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
