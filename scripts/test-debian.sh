@@ -10,7 +10,8 @@
 #   --fresh          the minimal system bootstrapped anew, not taken from
 #                    the cache (/var/cache/mouseover/debian, up to a day old)
 #   --deb FILE       this package of the program instead of a fresh build
-#   --deb-later FILE the same, made meanwhile by the caller: waited for
+#   --deb-later FILE the same, made meanwhile by the caller: waited for,
+#                    unless FILE.missing comes instead
 #   --no-host-deb    leave the installed package out
 # Needs root (it asks sudo otherwise) and the packages of scripts/setup.sh.
 # Every mount is made in a mount namespace of the script's own, so none can
@@ -24,7 +25,7 @@ debian_clone=/root/mouseover
 debian_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 debian_usage() {
-    sed -n '5,14s/^# \{0,1\}//p' "$debian_script" >&2
+    sed -n '5,15s/^# \{0,1\}//p' "$debian_script" >&2
     exit 2
 }
 
@@ -215,12 +216,18 @@ debian_session() {
     debian_phase steps debian_in ./test "${debian_steps[@]}" || failed=1
     if [[ -n $debian_deb ]]; then
         if [[ ! -e $debian_deb ]]; then
-            local since=$(debian_seconds)
+            local since
+            since=$(debian_seconds)
             echo "test-debian: waiting for $debian_deb"
-            while [[ ! -e $debian_deb ]]; do sleep 2; done
+            while [[ ! -e $debian_deb && ! -e $debian_deb.missing ]]; do sleep 2; done
             echo "test-debian: waited $(($(debian_seconds) - since)) s for it"
         fi
-        debian_phase "host .deb" debian_host_deb || failed=1
+        if [[ -e $debian_deb ]]; then
+            debian_phase "host .deb" debian_host_deb || failed=1
+        else
+            echo "test-debian: no package of this machine's came" >&2
+            failed=1
+        fi
     fi
     return "$failed"
 }
