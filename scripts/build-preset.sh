@@ -16,6 +16,9 @@ preset=$1
 shift
 
 mkdir -p build
+# Steps that run at once may ask for the same preset: one builds it at a time.
+exec {lock}>"build/$preset.lock"
+flock "$lock"
 log=build/$preset.configure.log
 cmake --preset "$preset" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 build=(cmake --build --preset "$preset" -j"$(nproc)" ${1:+--target "$@"})

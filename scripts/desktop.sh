@@ -48,6 +48,11 @@ desktop_start() {
     fi
     exec {fd}<&-
     export DISPLAY=":$number"
+    # For the end of ./test, which checks that its own servers took their
+    # files with them (tests/x11/private_xvfb.cpp records them the same way).
+    if [[ -n ${MOUSEOVER_TEST_X_SERVERS:-} ]]; then
+        echo "$number $desktop_xvfb $(date +%s%N)" >>"$MOUSEOVER_TEST_X_SERVERS" || return 1
+    fi
     desktop_home=$(mktemp -d "${TMPDIR:-/tmp}/mouseover-desktop.XXXXXX")
 }
 

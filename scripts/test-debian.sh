@@ -7,7 +7,11 @@
 #   STEP             ./test's steps (default all of them)
 #   --keep DIR       the chroot in DIR, made only if missing and kept after;
 #                    the clone in it is brought to HEAD, its build/ kept
+#   --fresh          the minimal system bootstrapped anew, not taken from
+#                    the cache (/var/cache/mouseover/debian, up to a day old)
 #   --deb FILE       this package of the program instead of a fresh build
+#   --deb-later FILE the same, made meanwhile by the caller: waited for,
+#                    unless FILE.missing comes instead
 #   --no-host-deb    leave the installed package out
 # Needs root (it asks sudo otherwise) and the packages of scripts/setup.sh.
 # Every mount is made in a mount namespace of the script's own, so none can
@@ -16,11 +20,12 @@
 debian_script=$(realpath "${BASH_SOURCE[0]}")
 debian_repo=$(dirname "$(dirname "$debian_script")")
 debian_mirror=http://deb.debian.org/debian
+debian_cache=/var/cache/mouseover/debian
 debian_clone=/root/mouseover
 debian_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 debian_usage() {
-    sed -n '5,11s/^# \{0,1\}//p' "$debian_script" >&2
+    sed -n '5,15s/^# \{0,1\}//p' "$debian_script" >&2
     exit 2
 }
 
@@ -54,10 +59,12 @@ debian_phase() {
 }
 
 # A command inside the chroot, in the clone, with an environment of its own
-# rather than the caller's; signals as a foreground command would have them.
+# rather than the caller's, and no locale, as a fresh system has none: what
+# the tests promise of the program's output holds there too. Signals as a
+# foreground command would have them.
 debian_in() {
     env --default-signal=INT,QUIT chroot "$debian_dir" /usr/bin/env -i HOME=/root \
-        PATH="$debian_path" LANG=C.UTF-8 TERM="${TERM:-dumb}" DEBIAN_FRONTEND=noninteractive \
+        PATH="$debian_path" TERM="${TERM:-dumb}" DEBIAN_FRONTEND=noninteractive \
         /bin/bash -c 'cd "$0" && "$@"' "$debian_clone" "$@"
 }
 
@@ -105,16 +112,48 @@ debian_unmount_all() {
     return 0
 }
 
-debian_bootstrap() {
-    local log=$debian_dir.debootstrap.log
-    if ! debootstrap --variant=minbase "$debian_suite" "$debian_dir" "$debian_mirror" >"$log" 2>&1; then
-        tail -n 30 "$log" >&2
-        return 1
+# The archive's index of the suite as it is now, for the cache's freshness.
+debian_archive_index() {
+    local file sum
+    file=$(mktemp)
+    if /usr/lib/apt/apt-helper download-file "$debian_mirror/dists/$debian_suite/InRelease" "$file" \
+        >/dev/null 2>&1; then
+        sum=$(sha256sum <"$file")
     fi
-    rm -f "$log"
-    # No service starts inside: packages' maintainer scripts ask this first.
-    printf '#!/bin/sh\nexit 101\n' >"$debian_dir/usr/sbin/policy-rc.d"
-    chmod 755 "$debian_dir/usr/sbin/policy-rc.d"
+    rm -f "$file"
+    [[ -n ${sum:-} ]] && echo "${sum%% *}"
+}
+
+# The minimal system that debootstrap makes, kept in the cache between runs
+# while it is fresh: made within the last day, by this debootstrap, from the
+# same mirror and from the archive's index as it still is. With --fresh it
+# is made anew. Runs at once take turns at the cache.
+debian_bootstrap() {
+    local tree=$debian_cache/$debian_suite stamp=$debian_cache/$debian_suite.stamp
+    local log=$debian_dir.debootstrap.log lock index want
+    mkdir -p "$debian_cache"
+    exec {lock}>"$debian_cache/$debian_suite.lock"
+    flock "$lock"
+    index=$(debian_archive_index) || index="unknown index"
+    want="$debian_mirror $(dpkg-query -W -f='${Version}' debootstrap) $index"
+    if $debian_fresh || [[ $index == "unknown index" || ! -d $tree ]] ||
+        [[ -z $(find "$stamp" -mmin -1440 2>/dev/null) || $(cat "$stamp") != "$want" ]]; then
+        echo "debootstrap: $debian_suite from $debian_mirror, into $tree"
+        rm -rf "$tree" "$stamp" "$tree.new"
+        if ! debootstrap --variant=minbase "$debian_suite" "$tree.new" "$debian_mirror" >"$log" 2>&1; then
+            tail -n 30 "$log" >&2
+            return 1
+        fi
+        rm -f "$log"
+        # No service starts inside: packages' maintainer scripts ask this first.
+        printf '#!/bin/sh\nexit 101\n' >"$tree.new/usr/sbin/policy-rc.d"
+        chmod 755 "$tree.new/usr/sbin/policy-rc.d"
+        mv "$tree.new" "$tree"
+        echo "$want" >"$stamp"
+    else
+        echo "$debian_suite's minimal system of $(date -r "$stamp" '+%F %R') from $tree"
+    fi
+    cp -a "$tree/." "$debian_dir/"
     touch "$debian_dir/.mouseover-bootstrapped"
 }
 
@@ -146,15 +185,6 @@ debian_host_deb() {
         echo "test-debian: the package depends on one exact Qt" >&2
         return 1
     fi
-    # An earlier step's package of the same version would otherwise stay.
-    debian_in bash -c 'for p in mouseovertest libmouseover-dev; do
-        if dpkg-query -W -f="\${db:Status-Abbrev}" "$p" 2>/dev/null | grep -q "^i"; then
-            apt-get purge -y -qq "$p" >/dev/null
-        fi
-    done'
-    debian_in apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
-    debian_in bash -c 'mkdir -p /tmp/host-deb && dpkg-deb -x "$1" /tmp/host-deb &&
-        cmp /tmp/host-deb/usr/bin/MouseOverTest /usr/bin/MouseOverTest' _ "$deb"
     echo "against: $(debian_in dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' \
         'libqt6core6*' 'libqt6gui6*' 'libqt6widgets6*' | sed -n 's/^ii  *//p' | tr '\n' ' ')"
     if ! debian_in test -x "$tests"; then
@@ -162,13 +192,8 @@ debian_host_deb() {
         debian_in bash -c 'cmake --preset qt >/dev/null && cmake --build --preset qt -j"$(nproc)" \
             --target mouseover_qt_tests >/dev/null'
     fi
-    debian_in env MOUSEOVER_PROGRAM_UNDER_TEST=/usr/bin/MouseOverTest "$tests" \
-        --gtest_filter='Program.LogsAPointerPathThatCanBeCopied'
-    debian_in apt-get purge -y -qq mouseovertest >/dev/null
-    if debian_in test -e /usr/bin/MouseOverTest; then
-        echo "test-debian: /usr/bin/MouseOverTest is still there after the purge" >&2
-        return 1
-    fi
+    debian_in scripts/deb-check.sh "$deb" -- env MOUSEOVER_PROGRAM_UNDER_TEST=/usr/bin/MouseOverTest \
+        "$tests" --gtest_filter='Program.LogsAPointerPathThatCanBeCopied'
     echo "$debian_suite installs, runs and purges the package built on this machine"
 }
 
@@ -186,12 +211,23 @@ debian_session() {
     debian_mount_all
     debian_phase clone debian_clone_head || return 1
     debian_phase setup debian_in scripts/setup.sh test || return 1
-    local step
-    for step in "${debian_steps[@]}"; do
-        debian_phase "$step" debian_in ./test "$step" || failed=1
-    done
+    # One ./test for every step: it runs some beside the others, and times
+    # each.
+    debian_phase steps debian_in ./test "${debian_steps[@]}" || failed=1
     if [[ -n $debian_deb ]]; then
-        debian_phase "host .deb" debian_host_deb || failed=1
+        if [[ ! -e $debian_deb ]]; then
+            local since
+            since=$(debian_seconds)
+            echo "test-debian: waiting for $debian_deb"
+            while [[ ! -e $debian_deb && ! -e $debian_deb.missing ]]; do sleep 2; done
+            echo "test-debian: waited $(($(debian_seconds) - since)) s for it"
+        fi
+        if [[ -e $debian_deb ]]; then
+            debian_phase "host .deb" debian_host_deb || failed=1
+        else
+            echo "test-debian: no package of this machine's came" >&2
+            failed=1
+        fi
     fi
     return "$failed"
 }
@@ -199,6 +235,7 @@ debian_session() {
 debian_main() {
     debian_suite=trixie
     debian_deb=
+    debian_fresh=false
     local keep= host_deb=true
     if [[ $(id -u) -ne 0 ]]; then
         command -v sudo >/dev/null || { echo "test-debian: needs root, or sudo" >&2; exit 1; }
@@ -207,8 +244,10 @@ debian_main() {
     while (($#)); do
         case $1 in
             --keep) keep=${2:?--keep needs a folder}; shift 2 ;;
-            --deb) debian_deb=$(realpath "${2:?--deb needs a file}"); shift 2 ;;
+            --deb) debian_deb=$(realpath -e "${2:?--deb needs a file}"); shift 2 ;;
+            --deb-later) debian_deb=$(realpath -m "${2:?--deb-later needs a file}"); shift 2 ;;
             --no-host-deb) host_deb=false; shift ;;
+            --fresh) debian_fresh=true; shift ;;
             -*) debian_usage ;;
             *) break ;;
         esac
@@ -280,7 +319,7 @@ debian_main() {
     fi
     echo "test-debian: $debian_suite in $debian_dir, steps: ${steps[*]}"
 
-    export debian_suite debian_dir debian_head debian_deb debian_times
+    export debian_suite debian_dir debian_head debian_deb debian_times debian_fresh
     unshare --mount --propagation private --pid --fork --kill-child \
         bash -c 'set -euo pipefail; source "$1"; read -ra debian_steps <<<"$2"; debian_session' \
         test-debian "$debian_script" "${steps[*]}" &

@@ -21,6 +21,7 @@
 
 #include "mouseover/platform/qt/qt.h"
 #include "qt_window.h"
+#include "utf8_ctype.h"
 
 namespace mouseover::app::qt {
 
@@ -231,6 +232,7 @@ namespace mouseover::app {
 std::unique_ptr<Runtime> OpenRuntime(int argc, char** argv)
 {
     std::string name = qt::ProgramName(argc, argv);
+    qt::PreferUtf8CharacterType();
     if (!qt::ChoosePlatform(name)) return nullptr;
     return std::make_unique<qt::QtRuntime>(argc > 0 ? argv[0] : nullptr, std::move(name));
 }

@@ -233,6 +233,25 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{"OtherQtOptions", {"-reverse", "-style", "windows", "file"}}),
     [](const auto& info) { return info.param.name; });
 
+// An environment that names no locale, where Qt 6.5 and later would warn in
+// several lines that the character type is not UTF-8.
+std::map<std::string, std::string> WithoutALocale(std::map<std::string, std::string> changes)
+{
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) changes[variable] = "";
+    return changes;
+}
+
+TEST(Program, SaysNothingWhereNoLocaleIsSet)
+{
+    XClient user;
+    Program program(WithoutALocale({{"DISPLAY", Display()}}));
+    const auto window = WaitForWindow(user);
+    ASSERT_TRUE(window) << testing::PrintToString(program.StderrLines());
+    user.RequestClose(window->window);
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(program.StderrLines(), std::vector<std::string>{});
+}
+
 // What the clipboard holds, as another program pastes it.
 std::string Clipboard()
 {
@@ -279,10 +298,11 @@ TEST(Program, LogsAPointerPathThatCanBeCopied)
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
-TEST(Program, LosingTheXServerEndsItWithOneLine)
+void LoseTheXServer(std::map<std::string, std::string> changes)
 {
     PrivateXvfb server;
-    Program program({{"DISPLAY", server.display()}});
+    changes["DISPLAY"] = server.display();
+    Program program(changes);
     {
         XClient user(server.display());
         const auto window = WaitForWindow(user);
@@ -297,6 +317,18 @@ TEST(Program, LosingTheXServerEndsItWithOneLine)
     const auto lines = program.StderrLines();
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
     EXPECT_NE(lines[0].find("X server"), std::string::npos) << lines[0];
+}
+
+TEST(Program, LosingTheXServerEndsItWithOneLine)
+{
+    LoseTheXServer({});
+}
+
+// Qt's messages from its start are held back until it has started, and then
+// shown: with no locale set there is none.
+TEST(Program, LosingTheXServerWhereNoLocaleIsSetEndsItWithOneLine)
+{
+    LoseTheXServer(WithoutALocale({}));
 }
 
 // In a Wayland session the program runs on Wayland, though X is there too;

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "utf8_ctype.h"
+
 namespace mouseover::wayland_testing {
 
 namespace {
@@ -148,6 +150,8 @@ int RunAll(int argc, char** argv)
     unsetenv("QT_SCALE_FACTOR");
     unsetenv("QT_SCREEN_SCALE_FACTORS");
 
+    // As the program does: no warning of Qt's where no locale is set.
+    mouseover::app::qt::PreferUtf8CharacterType();
     int result = 1;
     {
         QApplication app(argc, argv);

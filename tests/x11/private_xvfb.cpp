@@ -50,6 +50,27 @@ void Stop(pid_t& pid)
     pid = -1;
 }
 
+// A run of the whole suite names a file in MOUSEOVER_TEST_X_SERVERS where
+// each X server it starts goes, display, pid and when (in nanoseconds since
+// the epoch: its socket's file is no newer), so that at its end it can tell
+// its servers' files from those of other servers on the machine.
+void Record(const std::string& number, pid_t pid)
+{
+    const char* record = std::getenv("MOUSEOVER_TEST_X_SERVERS");
+    if (record == nullptr || *record == '\0') return;
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    const std::string line =
+        number + " " + std::to_string(pid) + " " + std::to_string(now.count()) + "\n";
+    // One write to a file opened for appending: lines of servers started
+    // at once stay whole.
+    const int fd = open(record, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const bool written =
+        fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (fd >= 0) close(fd);
+    if (!written) throw std::runtime_error(std::string("cannot record the X server in ") + record);
+}
+
 std::string TempDir(const char* prefix)
 {
     std::string dir = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
@@ -100,6 +121,12 @@ PrivateXvfb::PrivateXvfb(const Desktop& desktop)
         throw std::runtime_error("Xvfb did not start (is it installed? scripts/setup.sh)");
     }
     display_ = ":" + number;
+    try {
+        Record(number, pid_);
+    } catch (...) {
+        End();
+        throw;
+    }
 
     // Desktops tell Qt their scale through this resource, not the server's DPI.
     XClient(display_).SetRootResources("Xft.dpi:\t" + std::to_string(desktop.dpi) + "\n");
