@@ -88,16 +88,17 @@ void PointerNews::Tell(QWindow* window, std::optional<QPointF> point)
 
 bool PointerNews::eventFilter(QObject* object, QEvent* event)
 {
-    // Qt folds an enter of a window that reaches it together with a leave of
-    // the same window into that leave, and tells the enter, if anyone, to a
-    // widget of the window's. While the pointer is in none of the program's
-    // windows, Qt sends its widgets no enter of its own making.
+    // Where a widget has a window of its own, Qt may tell an enter of that
+    // window to the widget alone: Qt 6.4 folds an enter that reaches it
+    // together with a leave of the same window into that leave, and Qt 6.8
+    // tells a native child's enter so on Wayland.
     if (object->isWidgetType()) {
-        if (now_.window.isNull() && event->type() == QEvent::Enter && event->isSinglePointEvent()) {
-            auto* widget = static_cast<QWidget*>(object);
-            QWidget* top = widget->window();
-            Tell(top->windowHandle(),
-                 widget->mapTo(top, static_cast<QSinglePointEvent*>(event)->position()));
+        auto* widget = static_cast<QWidget*>(object);
+        if (event->type() == QEvent::Enter && event->isSinglePointEvent() &&
+            (widget->isWindow() || widget->internalWinId() != 0)) {
+            if (QWindow* own = widget->windowHandle()) {
+                Tell(own, static_cast<QSinglePointEvent*>(event)->position());
+            }
         }
         return false;
     }

@@ -395,6 +395,14 @@ TEST_P(QtWatcher, StartedAgainAnnouncesTheControlUnderThePointerAgain)
     });
 }
 
+// A few pixels aside from the centre of `name`, as a hand moves on: not onto
+// the last point Qt handled, which it would drop (tests/wayland/NOTES.md).
+void NudgeTo(OwnWindow& w, const char* name)
+{
+    const ScreenPoint centre = w.RectOf(QString::fromLatin1(name)).Centre();
+    w.MovePointer({centre.x + 3, centre.y + 1});
+}
+
 // Another program's window over ours: on X one of another client's; on sway
 // the demo program, which sway floats, centred, over our centred window.
 class Cover {
@@ -442,6 +450,9 @@ TEST_P(QtWatcher, AnotherProgramsWindowOverOursIsNoControl)
         Rest();
         EXPECT_EQ(events.Get(), expected) << "under another program's window";
         cover.reset();
+        // A compositor may tell of the pointer over a window uncovered only
+        // once it moves (sway 1.10).
+        if (Desktop::Wayland()) NudgeTo(w, "button2");
         expected.push_back("entered button2");
         EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
         w.OnGui([&] { watcher.reset(); });
@@ -483,6 +494,8 @@ TEST_P(QtWatcher, GoesOnWhileAMenuRunsItsOwnLoop)
         w.OnGui([&] {
             if (menu) menu->close();
         });
+        // A compositor may give our window the pointer back once it moves.
+        if (Desktop::Wayland()) NudgeTo(w, "button2");
         expected.insert(expected.end(), {"left button1", "entered button2"});
         EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
         w.OnGui([&] { watcher.reset(); });
@@ -523,15 +536,12 @@ TEST_P(QtWatcher, AModalDialogKeepsOurWindowFromReportingUntilItEnds)
         Rest();
         EXPECT_EQ(events.Get(), expected) << "while the dialog is up";
         // Ended with the pointer beside the window, it gives our window back
-        // the pointer when it comes; not onto the point the blocked motion
-        // went to, which Qt may take for the last it handled and drop the
-        // next there (tests/wayland/NOTES.md).
+        // the pointer when it comes.
         w.MoveAway();
         w.OnGui([&] {
             if (dialog) dialog->reject();
         });
-        const ScreenPoint button2 = w.RectOf(QStringLiteral("button2")).Centre();
-        w.MovePointer({button2.x + 3, button2.y});
+        NudgeTo(w, "button2");
         expected.push_back("entered button2");
         EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
         w.OnGui([&] { watcher.reset(); });
