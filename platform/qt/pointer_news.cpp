@@ -88,17 +88,22 @@ void PointerNews::Tell(QWindow* window, std::optional<QPointF> point)
 
 bool PointerNews::eventFilter(QObject* object, QEvent* event)
 {
-    // Where a widget has a window of its own, Qt may tell an enter of that
-    // window to the widget alone: Qt 6.4 folds an enter that reaches it
-    // together with a leave of the same window into that leave, and Qt 6.8
-    // tells a native child's enter so on Wayland.
+    // Qt may tell an enter to a widget alone: Qt 6.4 folds an enter of a
+    // window that reaches it together with a leave of the same window into
+    // that leave, and Qt 6.8 on Wayland tells so the enter of a widget's own
+    // native window.
     if (object->isWidgetType()) {
+        if (event->type() != QEvent::Enter || !event->isSinglePointEvent()) return false;
         auto* widget = static_cast<QWidget*>(object);
-        if (event->type() == QEvent::Enter && event->isSinglePointEvent() &&
-            (widget->isWindow() || widget->internalWinId() != 0)) {
-            if (QWindow* own = widget->windowHandle()) {
-                Tell(own, static_cast<QSinglePointEvent*>(event)->position());
-            }
+        const QPointF point = static_cast<QSinglePointEvent*>(event)->position();
+        QWindow* own = widget->isWindow() || widget->internalWinId() == 0
+                           ? nullptr
+                           : widget->windowHandle();
+        if (own != nullptr && now_.window != own) {
+            Tell(own, point);
+        } else if (now_.window.isNull()) {
+            QWidget* top = widget->window();
+            Tell(top->windowHandle(), widget->mapTo(top, point));
         }
         return false;
     }
@@ -117,7 +122,14 @@ bool PointerNews::eventFilter(QObject* object, QEvent* event)
             }
             break;
         case QEvent::Leave:
-            if (now_.window == object) Tell(nullptr, std::nullopt);
+            // Leaving a window leaves the native windows of its widgets too,
+            // of which Qt may tell no leave of their own.
+            for (QWindow* in = now_.window; in != nullptr; in = in->parent()) {
+                if (in == object) {
+                    Tell(nullptr, std::nullopt);
+                    break;
+                }
+            }
             break;
         default:
             break;
