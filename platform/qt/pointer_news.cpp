@@ -96,9 +96,8 @@ bool PointerNews::eventFilter(QObject* object, QEvent* event)
         if (event->type() != QEvent::Enter || !event->isSinglePointEvent()) return false;
         auto* widget = static_cast<QWidget*>(object);
         const QPointF point = static_cast<QSinglePointEvent*>(event)->position();
-        QWindow* own = widget->isWindow() || widget->internalWinId() == 0
-                           ? nullptr
-                           : widget->windowHandle();
+        QWindow* own =
+            widget->isWindow() || widget->internalWinId() == 0 ? nullptr : widget->windowHandle();
         if (own != nullptr && now_.window != own) {
             Tell(own, point);
         } else if (now_.window.isNull()) {

@@ -47,8 +47,9 @@ foreach(variant static shared)
 endforeach()
 
 # The package's headers are the source tree's include/ folder, byte for byte,
-# less the other real backend's, and nothing besides: a private header can
-# be reached through the package by no name.
+# less the other real backend's, and the export headers the build made,
+# nothing besides: a private header can be reached through the package by no
+# name.
 set(include_dir ${WORK_DIR}/static/prefix/include)
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${include_dir} ${include_dir}/*)
 file(GLOB_RECURSE public LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR}/include ${SOURCE_DIR}/include/*)
@@ -57,10 +58,22 @@ foreach(other qt win32)
     list(FILTER public EXCLUDE REGEX "^mouseover/platform/${other}/")
   endif()
 endforeach()
+set(made mouseover/detector/export.h mouseover/platform/scripted/export.h)
+if(NOT BACKEND STREQUAL "none")
+  list(APPEND made mouseover/platform/${BACKEND}/export.h)
+endif()
+foreach(header IN LISTS made)
+  file(SHA256 ${include_dir}/${header} installed_hash)
+  file(SHA256 ${BUILD_DIR}/include/${header} made_hash)
+  if(NOT installed_hash STREQUAL made_hash)
+    message(FATAL_ERROR "the installed ${header} is not the one the build made")
+  endif()
+endforeach()
+set(expected ${public} ${made})
 list(SORT installed)
-list(SORT public)
-if(NOT installed STREQUAL public)
-  message(FATAL_ERROR "the package's headers are not include/'s:\n  installed: ${installed}\n  public: ${public}")
+list(SORT expected)
+if(NOT installed STREQUAL expected)
+  message(FATAL_ERROR "the package's headers are not include/'s:\n  installed: ${installed}\n  expected: ${expected}")
 endif()
 foreach(header IN LISTS public)
   file(SHA256 ${include_dir}/${header} installed_hash)

@@ -494,8 +494,17 @@ TEST_P(QtWatcher, GoesOnWhileAMenuRunsItsOwnLoop)
         w.OnGui([&] {
             if (menu) menu->close();
         });
-        // A compositor may give our window the pointer back once it moves.
-        if (Desktop::Wayland()) NudgeTo(w, "button2");
+        // A compositor may give our window the pointer back once it moves,
+        // and the menu must be gone from it first.
+        if (Desktop::Wayland()) {
+            EXPECT_TRUE(WaitUntil([&] {
+                bool gone = false;
+                w.OnGui([&] { gone = menu.isNull(); });
+                return gone;
+            })) << "the menu stays";
+            Rest();
+            NudgeTo(w, "button2");
+        }
         expected.insert(expected.end(), {"left button1", "entered button2"});
         EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
         w.OnGui([&] { watcher.reset(); });
@@ -541,6 +550,14 @@ TEST_P(QtWatcher, AModalDialogKeepsOurWindowFromReportingUntilItEnds)
         w.OnGui([&] {
             if (dialog) dialog->reject();
         });
+        // Gone from the compositor too, or it may take the motion for the
+        // dialog's, and tell ours nothing until the next.
+        EXPECT_TRUE(WaitUntil([&] {
+            bool gone = false;
+            w.OnGui([&] { gone = dialog.isNull(); });
+            return gone;
+        })) << "the dialog stays";
+        Rest();
         NudgeTo(w, "button2");
         expected.push_back("entered button2");
         EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "mouseover/detector/export.h"
 #include "mouseover/platform/platform.h"
 
 namespace mouseover::detector {
@@ -18,7 +19,7 @@ inline constexpr std::u16string_view kNone = u"None";
 // A listener's handlers; an event it does not override is dropped. The name
 // refers to the running poll's own variable, so assigning to it changes the
 // name that poll later announces.
-class clsMouseOverEvents {
+class MOUSEOVER_DETECTOR_EXPORT clsMouseOverEvents {
 public:
     virtual void MouseOver(std::u16string& sControlName);
     virtual void MouseExit(std::u16string& sControlName);
@@ -29,7 +30,7 @@ protected:
     ~clsMouseOverEvents() = default;
 };
 
-class clsMouseOver : public std::enable_shared_from_this<clsMouseOver> {
+class MOUSEOVER_DETECTOR_EXPORT clsMouseOver : public std::enable_shared_from_this<clsMouseOver> {
 public:
     // What one driver of passes keeps from one pass to the next: StartPolling
     // keeps one on its stack, a watcher one of its own. The last handle is not

@@ -11,10 +11,11 @@
 #include <memory>
 
 #include "mouseover/detector/clsMouseOver.h"
+#include "mouseover/detector/export.h"
 
 namespace mouseover::detector {
 
-class PassDriver {
+class MOUSEOVER_DETECTOR_EXPORT PassDriver {
 public:
     // The window system and the listener must outlive the driver; the form
     // need not once the driver has been destroyed.

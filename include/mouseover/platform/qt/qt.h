@@ -40,6 +40,7 @@
 #include <optional>
 
 #include "mouseover/platform/platform.h"
+#include "mouseover/platform/qt/export.h"
 
 class QWidget;
 
@@ -47,7 +48,7 @@ namespace mouseover::platform::qt {
 
 enum class QtPlatform { kNone, kX11, kWayland };
 
-class QtWindowSystem final : public WindowSystem {
+class MOUSEOVER_QT_EXPORT QtWindowSystem final : public WindowSystem {
 public:
     // Needs the program's QApplication, which must outlive it. Binds to the X
     // server or the compositor at its first call.
@@ -100,7 +101,7 @@ private:
 // a control) and walks the tree again only after a change. It sets nothing
 // on the window or its widgets. Once the window itself is destroyed its
 // collection can no longer be fetched.
-class QtForm final : public Form {
+class MOUSEOVER_QT_EXPORT QtForm final : public Form {
 public:
     explicit QtForm(QWidget& window);
     ~QtForm() override;

@@ -27,6 +27,8 @@
 #include <QString>
 #include <memory>
 
+#include "mouseover/platform/qt/export.h"
+
 class QWidget;
 
 namespace mouseover::platform::qt {
@@ -34,7 +36,7 @@ namespace mouseover::platform::qt {
 class QtForm;
 class QtWindowSystem;
 
-class QtHoverWatcher final : public QObject {
+class MOUSEOVER_QT_EXPORT QtHoverWatcher final : public QObject {
     Q_OBJECT
 
 public:

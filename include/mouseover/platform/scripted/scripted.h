@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mouseover/platform/platform.h"
+#include "mouseover/platform/scripted/export.h"
 
 namespace mouseover::platform::scripted {
 
@@ -53,7 +54,7 @@ struct ControlFaults {
     bool name = false;
 };
 
-class ScriptedControl final : public Control {
+class MOUSEOVER_SCRIPTED_EXPORT ScriptedControl final : public Control {
 public:
     std::optional<Handle> hWnd() const override;
     std::optional<std::u16string> Name() const override;
@@ -76,7 +77,7 @@ struct FormFaults {
 };
 
 // A watched window: a top-level native window with controls inside it.
-class ScriptedForm final : public Form, private ControlCollection {
+class MOUSEOVER_SCRIPTED_EXPORT ScriptedForm final : public Form, private ControlCollection {
 public:
     ScriptedForm(ScriptedWindowSystem& system, Rect frame);
     ~ScriptedForm() override;
@@ -134,7 +135,7 @@ struct WindowSystemFaults {
     int failingHitTests = 0;
 };
 
-class ScriptedWindowSystem final : public WindowSystem {
+class MOUSEOVER_SCRIPTED_EXPORT ScriptedWindowSystem final : public WindowSystem {
 public:
     explicit ScriptedWindowSystem(Microseconds start = At(10, 0, 0));
     ~ScriptedWindowSystem() override;

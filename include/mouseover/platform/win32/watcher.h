@@ -23,11 +23,12 @@
 #include <memory>
 #include <string>
 
+#include "mouseover/platform/win32/export.h"
 #include "mouseover/platform/win32/win32.h"
 
 namespace mouseover::platform::win32 {
 
-class Win32HoverWatcher {
+class MOUSEOVER_WIN32_EXPORT Win32HoverWatcher {
 public:
     // The controls are Win32Form's: `window`'s child windows named by id.
     Win32HoverWatcher(HWND window, std::map<int, std::u16string> names);

@@ -28,13 +28,14 @@
 #include <string>
 
 #include "mouseover/platform/platform.h"
+#include "mouseover/platform/win32/export.h"
 
 namespace mouseover::platform::win32 {
 
-Handle ToHandle(HWND window);
-HWND ToHwnd(Handle handle);
+MOUSEOVER_WIN32_EXPORT Handle ToHandle(HWND window);
+MOUSEOVER_WIN32_EXPORT HWND ToHwnd(Handle handle);
 
-class Win32WindowSystem final : public WindowSystem {
+class MOUSEOVER_WIN32_EXPORT Win32WindowSystem final : public WindowSystem {
 public:
     // `dialog`: a window whose dialog keys (Tab, arrows, Enter) the pump
     // handles, as a dialog box's own loop would; none if nullptr.
@@ -70,7 +71,7 @@ private:
 // say, counts as the window's background. The children are read as they are
 // at each lookup, so windows created or destroyed later are seen; once the
 // window is destroyed its collection can no longer be fetched.
-class Win32Form final : public Form {
+class MOUSEOVER_WIN32_EXPORT Win32Form final : public Form {
 public:
     Win32Form(HWND window, std::map<int, std::u16string> names);
     ~Win32Form() override;
