@@ -12,7 +12,7 @@ set(CPACK_COMPONENTS_ALL Program Development)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 
 if(WIN32)
-  # One zip each: the program (the .exe, README, LICENSE) and the
+  # One zip each: the program (the .exe, its README, LICENSE) and the
   # development files.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Hover detection for a window's controls, and its demo")
@@ -25,8 +25,6 @@ if(WIN32)
   endif()
   set(CPACK_ARCHIVE_PROGRAM_FILE_NAME MouseOverTest-${CPACK_PACKAGE_VERSION}-${_arch})
   set(CPACK_ARCHIVE_DEVELOPMENT_FILE_NAME mouseover-dev-${CPACK_PACKAGE_VERSION}-${_arch})
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
-    COMPONENT Program)
   # The repository's toolchain files are not in the zip: one of its own lets
   # a program build against the unpacked folder alone.
   set(_toolchain_dir ${CMAKE_INSTALL_LIBDIR}/cmake/MouseOver)
@@ -42,6 +40,21 @@ if(WIN32)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/mingw-toolchain.cmake.in ${PROJECT_BINARY_DIR}/mingw-toolchain.cmake @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/mingw-toolchain.cmake DESTINATION ${_toolchain_dir}
     COMPONENT Development)
+  # Each zip says what it is to whoever unpacks it, and holds the licence.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(MOUSEOVER_WINDOWS_NEEDS ", 64-bit")
+    set(MOUSEOVER_MINGW_COMPILER x86_64-w64-mingw32-g++-posix)
+  else()
+    set(MOUSEOVER_WINDOWS_NEEDS ", 32- or 64-bit")
+    set(MOUSEOVER_MINGW_COMPILER i686-w64-mingw32-g++-posix)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/app/win32/README.txt.in ${PROJECT_BINARY_DIR}/program/README.txt @ONLY)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/development-README.txt.in
+    ${PROJECT_BINARY_DIR}/development/README.txt @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/program/README.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
+    COMPONENT Program)
+  install(FILES ${PROJECT_BINARY_DIR}/development/README.txt ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION . COMPONENT Development)
 else()
   set(CPACK_GENERATOR DEB)
   # Each package's description starts with a synopsis of its own, which CPack
