@@ -81,11 +81,14 @@ enters or leaves one of its controls.")
   # What the installed CMake package finds for MouseOver::qt.
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "qt6-base-dev, libxcb1-dev, libx11-dev, pkgconf")
+  if(MOUSEOVER_DOCS AND MOUSEOVER_SYSTEM_JQUERY)
+    string(APPEND CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS ", libjs-jquery")
+  endif()
   set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "hover detection for a window's controls (development files)
 The hover detector clsMouseOver tells a program when the pointer enters and
 leaves each control of a window, by polling the window system. This package
 holds its headers, static libraries, CMake package (with the Qt 6 backend as
-a component) and pkg-config files.")
+a component), pkg-config files and API reference.")
 
   # What Debian asks of every package: a copyright file, the licence in
   # Debian's own format, and a changelog.

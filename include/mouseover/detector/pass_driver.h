@@ -1,10 +1,11 @@
-// The detector's passes driven from the program's own event loop instead of
-// StartPolling's blocking loop, and nothing blocks: at each tick of a timer
-// (Pass), or when the window system tells that the pointer moved or the
-// window changed (Tell, then Run). The events, their order and their names
-// are those StartPolling raises for the same pointer path; told of every
-// move, the driver also raises every control the pointer crosses between
-// two of StartPolling's passes.
+/// \file
+/// The detector's passes driven from the program's own event loop instead of
+/// StartPolling's blocking loop, and nothing blocks: at each tick of a timer
+/// (Pass), or when the window system tells that the pointer moved or the
+/// window changed (Tell, then Run). The events, their order and their names
+/// are those StartPolling raises for the same pointer path; told of every
+/// move, the driver also raises every control the pointer crosses between
+/// two of StartPolling's passes.
 #pragma once
 
 #include <functional>
@@ -17,11 +18,11 @@ namespace mouseover::detector {
 
 class MOUSEOVER_DETECTOR_EXPORT PassDriver {
 public:
-    // The window system and the listener must outlive the driver; the form
-    // need not once the driver has been destroyed.
+    /// The window system and the listener must outlive the driver; the form
+    /// need not once the driver has been destroyed.
     PassDriver(platform::WindowSystem& windowSystem, const platform::Form& form,
                clsMouseOverEvents& listener);
-    // From a handler too: the pass in progress raises nothing more.
+    /// From a handler too: the pass in progress raises nothing more.
     ~PassDriver();
 
     PassDriver(const PassDriver&) = delete;
@@ -29,28 +30,28 @@ public:
 
     bool Running() const;
 
-    // Raises PollingStarted and forgets the last control, as StartPolling
-    // does; the caller then ticks. While running it only cancels a pending
-    // stop.
+    /// Raises PollingStarted and forgets the last control, as StartPolling
+    /// does; the caller then ticks. While running it only cancels a pending
+    /// stop.
     void Start();
-    // Raises PollingStopped. From a handler in a pass, the pass ends first,
-    // as StartPolling's does.
+    /// Raises PollingStopped. From a handler in a pass, the pass ends first,
+    /// as StartPolling's does.
     void Stop();
 
     enum class After { kRunning, kStopped, kDestroyed };
-    // One pass, if running. kStopped: the caller's timer should stop.
-    // kDestroyed: a handler destroyed the driver, and so perhaps its owner,
-    // which must then touch nothing of its own.
+    /// One pass, if running. kStopped: the caller's timer should stop.
+    /// kDestroyed: a handler destroyed the driver, and so perhaps its owner,
+    /// which must then touch nothing of its own.
     After Pass();
 
-    // A pass to be made at the next Run, after those told before it.
-    // `prepare` readies the window system, just before that pass, to answer
-    // as of what it told (the pointer where it was then). Told nothing while
-    // stopped.
+    /// A pass to be made at the next Run, after those told before it.
+    /// `prepare` readies the window system, just before that pass, to answer
+    /// as of what it told (the pointer where it was then). Told nothing while
+    /// stopped.
     void Tell(std::function<void()> prepare);
-    // Each pass told since the last Run, in order, as Pass makes it, until
-    // one stops or destroys the driver. From a handler's nested event loop it
-    // makes none: the Run in progress goes on with them.
+    /// Each pass told since the last Run, in order, as Pass makes it, until
+    /// one stops or destroys the driver. From a handler's nested event loop it
+    /// makes none: the Run in progress goes on with them.
     After Run();
 
 private:
