@@ -34,7 +34,8 @@ namespace mouseover::platform::win32 {
 Handle ToHandle(HWND window);
 HWND ToHwnd(Handle handle);
 
-class Win32WindowSystem final : public WindowSystem {
+// Not final: a program may count or log what the detector asks.
+class Win32WindowSystem : public WindowSystem {
 public:
     // `dialog`: a window whose dialog keys (Tab, arrows, Enter) the pump
     // handles, as a dialog box's own loop would; none if nullptr.
