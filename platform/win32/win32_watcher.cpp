@@ -250,7 +250,11 @@ struct Win32HoverWatcher::Private final : Told {
     }
     // The window the pointer was last told over is told to post its
     // WM_MOUSELEAVE when the pointer leaves it for a window of no message
-    // of ours; a window that tracks itself already is left as it is.
+    // of ours: another program's, or a transparent one (a static's area)
+    // whose messages go to the window beneath. A window that tracks itself
+    // already is left as it is. Under Wine the tracking is polled at the
+    // hover time, as for any program that tracks its controls: the price of
+    // seeing such a leave at all.
     void TrackLeaving()
     {
         if (trackWindow == nullptr) return;

@@ -427,6 +427,23 @@ TEST_P(Win32Watcher, SeesControlsChangeUnderTheRestingPointer)
     }
 }
 
+// A static label answers the hit test as transparent: its messages, and its
+// parent's here, go to whatever lies beneath, no window of ours. Leaving a
+// control for it, or for another program's window, is seen at once, before
+// the next step.
+TEST_P(Win32Watcher, SeesThePointerLeaveForNoWindowOfOurs)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    const auto mark = [&] { events.push_back("mark"); };
+    WatchAlong(watcher, GetParam(),
+               Timeline{{MoveTo(kButton1), MoveTo(kLabel), mark, MoveTo(kButton2),
+                         MoveToPoint({2, 2}), mark}});
+    EXPECT_EQ(events, (Events{"started", "entered button1", "left button1", "mark",
+                              "entered button2", "left button2", "mark"}));
+}
+
 // Switching while active changes only how passes are made.
 TEST_P(Win32Watcher, SwitchedWhileActiveGoesOnTheOtherWay)
 {
