@@ -114,8 +114,7 @@ void Rest(const char* what, DWORD seconds, const std::function<void(Window&)>& s
     const long messages = Loop(seconds * 1000);
     const double elapsed = Now() - began;
     std::printf("rest  %-16s %6.1f s  %6ld messages (%6.2f a second)  CPU %6.3f %% of one core\n",
-                what, elapsed, messages, messages / elapsed,
-                100 * (CpuSeconds() - cpu) / elapsed);
+                what, elapsed, messages, messages / elapsed, 100 * (CpuSeconds() - cpu) / elapsed);
 }
 
 // The pointer moved by another thread; `entered` is set by the GUI thread.

@@ -173,8 +173,8 @@ private:
         }
         return CallNextHookEx(nullptr, code, fromThread, lParam);
     }
-    static void CALLBACK EventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG object,
-                                   LONG child, DWORD, DWORD)
+    static void CALLBACK EventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child,
+                                   DWORD, DWORD)
     {
         if (current == nullptr || window == nullptr || object != OBJID_WINDOW ||
             child != CHILDID_SELF)
@@ -359,8 +359,8 @@ bool Win32HoverWatcher::MakeWindow()
         windowClass.lpszClassName = kClassName;
         RegisterClassW(&windowClass);
     }
-    d_->messageWindow = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        module, nullptr);
+    d_->messageWindow =
+        CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
     if (d_->messageWindow == nullptr) return false;
     SetWindowLongPtrW(d_->messageWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return true;

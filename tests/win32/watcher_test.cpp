@@ -228,7 +228,8 @@ TEST_P(Win32Watcher, StoppedFromACallbackEndsThePassAndCallsNothingMore)
         events.push_back("left " + Narrow(name));
         watcher.Stop();
     });
-    WatchAlong(watcher, GetParam(), Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}});
+    WatchAlong(watcher, GetParam(),
+               Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}});
     EXPECT_EQ(events,
               (Events{"started", "entered button1", "left button1", "entered button2", "stopped"}));
     EXPECT_FALSE(watcher.Active());
@@ -243,7 +244,8 @@ TEST_P(Win32Watcher, DestroyedFromACallbackCallsNothingMore)
         events.push_back("left " + Narrow(name));
         watcher.reset();
     });
-    WatchAlong(*watcher, GetParam(), Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}});
+    WatchAlong(*watcher, GetParam(),
+               Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}});
     EXPECT_EQ(events, (Events{"started", "entered button1", "left button1"}));
     EXPECT_EQ(watcher, nullptr);
 }
@@ -253,8 +255,9 @@ TEST_P(Win32Watcher, TheWindowDestroyedWhileWatchedReportsNoControl)
     Events events;
     Win32HoverWatcher watcher(window, kNames);
     Record(watcher, events);
-    WatchAlong(watcher, GetParam(), Timeline{{MoveTo(kButton1), [this] { DestroyWindow(window); },
-                                  MoveToPoint({150, 180}), [] {}}});
+    WatchAlong(watcher, GetParam(),
+               Timeline{{MoveTo(kButton1), [this] { DestroyWindow(window); },
+                         MoveToPoint({150, 180}), [] {}}});
     EXPECT_EQ(events, (Events{"started", "entered button1", "left button1"}));
     EXPECT_TRUE(watcher.Active()) << "it goes on until stopped";
     watcher.Stop();
@@ -289,15 +292,16 @@ TEST_P(Win32Watcher, GoesOnWhileAMenuRunsItsOwnLoop)
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING, 1, L"an item");
     const POINT beside = {CentreOf(window, kGroup).x, CentreOf(window, kGroup).y + 150};
-    WatchAlong(watcher, GetParam(), Timeline{{MoveTo(kButton1),
-                                  [&] {
-                                      SetForegroundWindow(window);
-                                      events.push_back("menu opens");
-                                      TrackPopupMenu(menu, TPM_LEFTALIGN, beside.x, beside.y, 0,
-                                                     window, nullptr);
-                                      events.push_back("menu closed");
-                                  },
-                                  MoveTo(kButton2), [] { EndMenu(); }, [] {}}});
+    WatchAlong(watcher, GetParam(),
+               Timeline{{MoveTo(kButton1),
+                         [&] {
+                             SetForegroundWindow(window);
+                             events.push_back("menu opens");
+                             TrackPopupMenu(menu, TPM_LEFTALIGN, beside.x, beside.y, 0, window,
+                                            nullptr);
+                             events.push_back("menu closed");
+                         },
+                         MoveTo(kButton2), [] { EndMenu(); }, [] {}}});
     DestroyMenu(menu);
     EXPECT_EQ(events, (Events{"started", "entered button1", "menu opens", "left button1",
                               "entered button2", "menu closed"}));
@@ -340,9 +344,9 @@ TEST_P(Win32Watcher, GoesOnWhileAMenuOpenedFromACallbackRunsItsOwnLoop)
             events.push_back("menu closed");
         });
     });
-    WatchAlong(watcher, GetParam(),
-               Timeline{{MoveTo(kButton1), [] {}, MoveTo(kButton2), [] {}, [] { EndMenu(); },
-                         [] {}}});
+    WatchAlong(
+        watcher, GetParam(),
+        Timeline{{MoveTo(kButton1), [] {}, MoveTo(kButton2), [] {}, [] { EndMenu(); }, [] {}}});
     DestroyMenu(menu);
     EXPECT_EQ(events, (Events{"started", "entered button1", "menu opens", "left button1",
                               "entered button2", "menu closed"}));
@@ -372,8 +376,7 @@ TEST_P(Win32Watcher, GoesOnWhileAModalDialogOpenedFromACallbackRunsItsOwnLoop)
         };
     };
     WatchAlong(watcher, GetParam(),
-               Timeline{{MoveTo(kButton1), [] {},
-                         box([](HWND b) {
+               Timeline{{MoveTo(kButton1), [] {}, box([](HWND b) {
                              SetWindowPos(b, nullptr, 600, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
                          }),
                          MoveTo(kButton2), [] {},
@@ -401,9 +404,7 @@ TEST_P(Win32Watcher, SeesControlsChangeUnderTheRestingPointer)
          {"left button1"}},
         {"destroyed", [&](HWND w) { DestroyWindow(button(w, kButton1)); }, {"left button1"}},
         {"another moved over it",
-         [&](HWND w) {
-             SetWindowPos(button(w, kButton2), HWND_TOP, 10, 10, 0, 0, SWP_NOSIZE);
-         },
+         [&](HWND w) { SetWindowPos(button(w, kButton2), HWND_TOP, 10, 10, 0, 0, SWP_NOSIZE); },
          {"left button1", "entered button2"}},
         {"another made over it",
          [&](HWND w) {
@@ -553,7 +554,8 @@ TEST_F(Win32ToldWatcher, WatchesTwoWindowsOfOneThread)
         Win32HoverWatcher b(second, kNames);
         Record(a, first);
         Record(b, other);
-        Timeline timeline{{MoveTo(kButton1), [&] {
+        Timeline timeline{{MoveTo(kButton1),
+                           [&] {
                                const POINT p = CentreOf(second, kEdit);
                                SetCursorPos(p.x, p.y);
                            },
