@@ -1,7 +1,7 @@
 // A window of its own, watched by the hover detector: the status line names
-// the control under the pointer.
-#include <mouseover/detector/clsMouseOver.h>
-#include <mouseover/platform/win32/win32.h>
+// the control under the pointer. A Win32HoverWatcher on the program's own
+// message loop is told of each change.
+#include <mouseover/platform/win32/watcher.h>
 
 #include <string>
 
@@ -10,25 +10,11 @@
 namespace {
 
 using namespace example;
-constexpr UINT kStartPolling = WM_APP;
 
-class StatusLine final : public mouseover::detector::clsMouseOverEvents {
-public:
-    explicit StatusLine(HWND status) : status_(status) { Nothing(); }
-    void MouseOver(std::u16string& name) override { Show(kStatusPrefix + name); }
-    void MouseExit(std::u16string&) override { Nothing(); }
-
-private:
-    void Nothing() { Show(std::u16string(kStatusPrefix) + kNothing); }
-    void Show(const std::u16string& text)
-    {
-        SetWindowTextW(status_, reinterpret_cast<const wchar_t*>(text.c_str()));
-    }
-    HWND status_;
-};
-
-std::shared_ptr<mouseover::detector::clsMouseOver> detector;
-mouseover::platform::win32::Win32Form* form = nullptr;
+void Show(HWND status, const std::u16string& text)
+{
+    SetWindowTextW(status, reinterpret_cast<const wchar_t*>(text.c_str()));
+}
 
 HWND Place(HWND parent, const wchar_t* kind, const wchar_t* text, int id, DWORD style, Box box)
 {
@@ -40,13 +26,6 @@ HWND Place(HWND parent, const wchar_t* kind, const wchar_t* text, int id, DWORD 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-        case kStartPolling:  // runs until the window closes, pumping its messages
-            detector->StartPolling(*form, 100);
-            return 0;
-        case WM_CLOSE:
-            detector->StopTimer();
-            DestroyWindow(window);
-            return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
@@ -77,19 +56,23 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     Place(window, L"STATIC", L"Labels are never found.", kHint, 0, kHintBox);
     HWND status = Place(window, L"STATIC", L"", kStatus, 0, kStatusBox);
 
-    mouseover::platform::win32::Win32WindowSystem system(window);
-    mouseover::platform::win32::Win32Form watched(window, {{kGreet, u"greetButton"},
-                                                           {kName, u"nameEdit"},
-                                                           {kOptions, u"optionsGroup"},
-                                                           {kLoud, u"loudCheck"}});
-    form = &watched;
-    detector = mouseover::detector::clsMouseOver::Create(system);
-    StatusLine statusLine(status);
-    detector->Connect(&statusLine);
+    Show(status, std::u16string(kStatusPrefix) + kNothing);
+    mouseover::platform::win32::Win32HoverWatcher watcher(window, {{kGreet, u"greetButton"},
+                                                                   {kName, u"nameEdit"},
+                                                                   {kOptions, u"optionsGroup"},
+                                                                   {kLoud, u"loudCheck"}});
+    watcher.OnEntered([status](const std::u16string& name) { Show(status, kStatusPrefix + name); });
+    watcher.OnLeft([status](const std::u16string&) {
+        Show(status, std::u16string(kStatusPrefix) + kNothing);
+    });
 
     ShowWindow(window, show);
-    PostMessageW(window, kStartPolling, 0, 0);
+    watcher.Start();
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) system.Dispatch(message);
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(window, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
     return 0;
 }

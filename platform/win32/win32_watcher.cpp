@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "mouseover/detector/pass_driver.h"
 #include "mouseover/platform/win32/watcher.h"
 
@@ -6,6 +10,7 @@ namespace mouseover::platform::win32 {
 namespace {
 
 constexpr UINT_PTR kTimerId = 1;
+constexpr UINT kRunTold = WM_APP;
 constexpr wchar_t kClassName[] = L"MouseOverHoverWatcher";
 
 struct Callbacks final : detector::clsMouseOverEvents {
@@ -42,29 +47,251 @@ HINSTANCE ThisModule()
     return module;
 }
 
+// The program's window system, but in a pass made for a mouse message the
+// pointer is where that message says: a sweep faster than the loop is seen
+// control by control. The hit test at that point is today's, which is the
+// one the message went by unless the windows changed since, and then their
+// change is told after it.
+class Sampled final : public WindowSystem {
+public:
+    explicit Sampled(Win32WindowSystem& real) : real_(real) {}
+
+    void Use(std::optional<POINT> point) { point_ = point; }
+
+    bool GetCursorPos(Point& point) override
+    {
+        if (!point_) return real_.GetCursorPos(point);
+        point = {point_->x, point_->y};
+        return true;
+    }
+    std::optional<Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override
+    {
+        return real_.WindowFromPoint(x, y);
+    }
+    float SecondsSinceMidnight() override { return real_.SecondsSinceMidnight(); }
+    void PumpPendingEvents(std::chrono::microseconds timeLeft) override
+    {
+        real_.PumpPendingEvents(timeLeft);
+    }
+
+private:
+    Win32WindowSystem& real_;
+    std::optional<POINT> point_;
+};
+
+// What a told watcher hears from the thread's hooks. Each only queues a
+// pass and posts one wake-up: no hit test, no callback.
+class Told {
+public:
+    virtual void Moved(POINT point, HWND window, bool client) = 0;
+    virtual void Changed(HWND window, DWORD event) = 0;
+    virtual void Left() = 0;
+
+protected:
+    ~Told() = default;
+};
+
+// One set of hooks per thread, shared by its told watchers: a mouse hook
+// sees the thread's mouse messages in any loop that takes them, a menu's
+// or a modal dialog's too; a message hook the WM_MOUSELEAVE of the window
+// the pointer left for another program's or none; a hook on the messages
+// sent to the thread's windows each of them moved, shown, hidden or
+// destroyed, which Wine (8.0) tells no WinEvent of; WinEvents the same of
+// the process's other threads and of other programs' windows, where the
+// system sends them. Names come from ids, which no event tells of.
+class ThreadHooks {
+public:
+    static void Add(Told& told)
+    {
+        if (current == nullptr) current = new ThreadHooks;
+        current->watchers_.push_back(&told);
+    }
+    static void Remove(Told& told)
+    {
+        if (current == nullptr) return;
+        auto& watchers = current->watchers_;
+        watchers.erase(std::remove(watchers.begin(), watchers.end(), &told), watchers.end());
+        if (watchers.empty()) {
+            delete current;
+            current = nullptr;
+        }
+    }
+
+private:
+    ThreadHooks()
+    {
+        const DWORD thread = GetCurrentThreadId();
+        const DWORD process = GetCurrentProcessId();
+        mouse_ = SetWindowsHookExW(WH_MOUSE, &MouseProc, nullptr, thread);
+        messages_ = SetWindowsHookExW(WH_GETMESSAGE, &MessageProc, nullptr, thread);
+        sent_ = SetWindowsHookExW(WH_CALLWNDPROC, &SentProc, nullptr, thread);
+        const auto hook = [&](DWORD first, DWORD last, DWORD ofProcess, DWORD flags) {
+            if (HWINEVENTHOOK h = SetWinEventHook(first, last, nullptr, &EventProc, ofProcess, 0,
+                                                  WINEVENT_OUTOFCONTEXT | flags))
+                events_.push_back(h);
+        };
+        // Narrow ranges: every event in one is a message to this thread.
+        hook(EVENT_OBJECT_CREATE, EVENT_OBJECT_HIDE, process, 0);
+        hook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, process, 0);
+        hook(EVENT_OBJECT_SHOW, EVENT_OBJECT_HIDE, 0, WINEVENT_SKIPOWNPROCESS);
+        hook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, 0, WINEVENT_SKIPOWNPROCESS);
+        hook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, 0, 0);
+    }
+    ~ThreadHooks()
+    {
+        if (mouse_ != nullptr) UnhookWindowsHookEx(mouse_);
+        if (messages_ != nullptr) UnhookWindowsHookEx(messages_);
+        if (sent_ != nullptr) UnhookWindowsHookEx(sent_);
+        for (HWINEVENTHOOK h : events_) UnhookWinEvent(h);
+    }
+
+    static LRESULT CALLBACK MouseProc(int code, WPARAM message, LPARAM lParam)
+    {
+        if (code == HC_ACTION && current != nullptr &&
+            (message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE)) {
+            const auto& mouse = *reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
+            for (Told* told : current->watchers_)
+                told->Moved(mouse.pt, mouse.hwnd, message == WM_MOUSEMOVE);
+        }
+        return CallNextHookEx(nullptr, code, message, lParam);
+    }
+    static LRESULT CALLBACK MessageProc(int code, WPARAM removed, LPARAM lParam)
+    {
+        if (code == HC_ACTION && removed == PM_REMOVE && current != nullptr) {
+            const UINT message = reinterpret_cast<const MSG*>(lParam)->message;
+            if (message == WM_MOUSELEAVE || message == WM_NCMOUSELEAVE)
+                for (Told* told : current->watchers_) told->Left();
+        }
+        return CallNextHookEx(nullptr, code, removed, lParam);
+    }
+    static LRESULT CALLBACK SentProc(int code, WPARAM fromThread, LPARAM lParam)
+    {
+        if (code == HC_ACTION && current != nullptr) {
+            const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+            if (sent.message == WM_WINDOWPOSCHANGED || sent.message == WM_DESTROY)
+                for (Told* told : current->watchers_) told->Changed(sent.hwnd, sent.message);
+        }
+        return CallNextHookEx(nullptr, code, fromThread, lParam);
+    }
+    static void CALLBACK EventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child,
+                                   DWORD, DWORD)
+    {
+        if (current == nullptr || window == nullptr || object != OBJID_WINDOW ||
+            child != CHILDID_SELF)
+            return;
+        for (Told* told : current->watchers_) told->Changed(window, event);
+    }
+
+    static thread_local ThreadHooks* current;
+    std::vector<Told*> watchers_;
+    HHOOK mouse_ = nullptr;
+    HHOOK messages_ = nullptr;
+    HHOOK sent_ = nullptr;
+    std::vector<HWINEVENTHOOK> events_;
+};
+
+thread_local ThreadHooks* ThreadHooks::current = nullptr;
+
 }  // namespace
 
-struct Win32HoverWatcher::Private {
+struct Win32HoverWatcher::Private final : Told {
     Private(std::unique_ptr<Win32WindowSystem> own, Win32WindowSystem& system, HWND window,
             std::map<int, std::u16string> names)
-        : ownSystem(std::move(own)), form(window, std::move(names)), driver(system, form, callbacks)
+        : ownSystem(std::move(own)),
+          sampled(system),
+          watched(window),
+          form(window, std::move(names)),
+          driver(sampled, form, callbacks)
     {
+    }
+    ~Private() { Hear(false); }
+
+    void Moved(POINT point, HWND window, bool client) override
+    {
+        driver.Tell([this, point, window, client] {
+            sampled.Use(point);
+            trackWindow = window;
+            trackClient = client;
+        });
+        Wake();
+    }
+    // `what`, a WinEvent or a message sent to the window. A destroy's
+    // WinEvent comes once the window is gone and can no longer be placed.
+    void Changed(HWND window, DWORD what) override
+    {
+        if (what == EVENT_OBJECT_DESTROY || window == watched || IsChild(watched, window) ||
+            (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) == 0)
+            TellNow();
+    }
+    void Left() override { TellNow(); }
+
+    void TellNow()
+    {
+        driver.Tell([this] {
+            sampled.Use(std::nullopt);
+            trackWindow = nullptr;
+        });
+        Wake();
+    }
+    void Wake()
+    {
+        if (runPosted || messageWindow == nullptr) return;
+        runPosted = PostMessageW(messageWindow, kRunTold, 0, 0) != FALSE;
+    }
+    void Hear(bool on)
+    {
+        if (on == hearing) return;
+        hearing = on;
+        if (on) {
+            ThreadHooks::Add(*this);
+        } else {
+            ThreadHooks::Remove(*this);
+        }
+    }
+    // The window the pointer was last told over is told to post its
+    // WM_MOUSELEAVE when the pointer leaves it for a window of no message
+    // of ours: another program's, or a transparent one (a static's area)
+    // whose messages go to the window beneath. A window that tracks itself
+    // already is left as it is. Under Wine the tracking is polled at the
+    // hover time, as for any program that tracks its controls: the price of
+    // seeing such a leave at all.
+    void TrackLeaving()
+    {
+        if (trackWindow == nullptr) return;
+        const DWORD flags = TME_LEAVE | (trackClient ? 0 : TME_NONCLIENT);
+        TRACKMOUSEEVENT query{sizeof query, TME_QUERY, nullptr, 0};
+        if (!TrackMouseEvent(&query) || query.hwndTrack != trackWindow ||
+            (query.dwFlags & flags) != flags) {
+            TRACKMOUSEEVENT track{sizeof track, flags, trackWindow, HOVER_DEFAULT};
+            TrackMouseEvent(&track);
+        }
+        trackWindow = nullptr;
     }
 
     std::unique_ptr<Win32WindowSystem> ownSystem;
+    Sampled sampled;
+    HWND watched;
     Win32Form form;
     Callbacks callbacks;
     detector::PassDriver driver;
-    HWND timerWindow = nullptr;
+    HWND messageWindow = nullptr;
+    bool told = false;
+    bool hearing = false;
+    bool runPosted = false;
+    HWND trackWindow = nullptr;
+    bool trackClient = true;
 };
 
 LRESULT CALLBACK Win32HoverWatcher::Procedure(HWND window, UINT message, WPARAM wParam,
                                               LPARAM lParam)
 {
-    if (message == WM_TIMER && wParam == kTimerId) {
+    const bool timer = message == WM_TIMER && wParam == kTimerId;
+    if (timer || message == kRunTold) {
         if (auto* watcher =
                 reinterpret_cast<Win32HoverWatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
-            watcher->Tick();
+            if (!timer) watcher->d_->runPosted = false;
+            // One left over from before a switch is not for the passes now.
+            if (timer != watcher->d_->told) watcher->Tick();
         }
         return 0;
     }
@@ -86,10 +313,11 @@ Win32HoverWatcher::Win32HoverWatcher(Win32WindowSystem& windowSystem, HWND windo
 
 Win32HoverWatcher::~Win32HoverWatcher()
 {
-    if (d_->timerWindow != nullptr) {
+    d_->Hear(false);
+    if (d_->messageWindow != nullptr) {
         // Its procedure may be running this very tick: it must find no watcher.
-        SetWindowLongPtrW(d_->timerWindow, GWLP_USERDATA, 0);
-        DestroyWindow(d_->timerWindow);
+        SetWindowLongPtrW(d_->messageWindow, GWLP_USERDATA, 0);
+        DestroyWindow(d_->messageWindow);
     }
 }
 
@@ -120,38 +348,72 @@ Win32Form& Win32HoverWatcher::form()
     return d_->form;
 }
 
-// The timer is set first: a callback of the event may stop or destroy us.
+bool Win32HoverWatcher::MakeWindow()
+{
+    if (d_->messageWindow != nullptr) return true;
+    const HINSTANCE module = ThisModule();
+    WNDCLASSW windowClass{};
+    if (!GetClassInfoW(module, kClassName, &windowClass)) {
+        windowClass.lpfnWndProc = &Procedure;
+        windowClass.hInstance = module;
+        windowClass.lpszClassName = kClassName;
+        RegisterClassW(&windowClass);
+    }
+    d_->messageWindow =
+        CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+    if (d_->messageWindow == nullptr) return false;
+    SetWindowLongPtrW(d_->messageWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return true;
+}
+
+// Set up first: a callback of the event may stop or destroy us.
+bool Win32HoverWatcher::Start()
+{
+    if (!MakeWindow()) return false;
+    Private& d = *d_;
+    KillTimer(d.messageWindow, kTimerId);
+    d.told = true;
+    d.Hear(true);
+    d.driver.Start();
+    // The control under the pointer now: the hook tells only of what changes.
+    if (Active() && d.told) d.TellNow();
+    return true;
+}
+
 bool Win32HoverWatcher::Start(UINT intervalMs)
 {
-    if (d_->timerWindow == nullptr) {
-        const HINSTANCE module = ThisModule();
-        WNDCLASSW windowClass{};
-        if (!GetClassInfoW(module, kClassName, &windowClass)) {
-            windowClass.lpfnWndProc = &Procedure;
-            windowClass.hInstance = module;
-            windowClass.lpszClassName = kClassName;
-            RegisterClassW(&windowClass);
-        }
-        d_->timerWindow = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                          module, nullptr);
-        if (d_->timerWindow == nullptr) return false;
-        SetWindowLongPtrW(d_->timerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    if (SetTimer(d_->timerWindow, kTimerId, intervalMs, nullptr) == 0) return false;
+    if (!MakeWindow()) return false;
+    if (SetTimer(d_->messageWindow, kTimerId, intervalMs, nullptr) == 0) return false;
+    d_->told = false;
+    d_->Hear(false);
+    d_->sampled.Use(std::nullopt);
     d_->driver.Start();
     return true;
 }
 
 void Win32HoverWatcher::Stop()
 {
-    if (d_->timerWindow != nullptr) KillTimer(d_->timerWindow, kTimerId);
+    if (d_->messageWindow != nullptr) KillTimer(d_->messageWindow, kTimerId);
+    d_->Hear(false);
     d_->driver.Stop();
 }
 
 void Win32HoverWatcher::Tick()
 {
-    const detector::PassDriver::After after = d_->driver.Pass();
-    if (after == detector::PassDriver::After::kStopped) KillTimer(d_->timerWindow, kTimerId);
+    Private& d = *d_;
+    if (!d.told) {
+        const detector::PassDriver::After after = d.driver.Pass();
+        if (after == detector::PassDriver::After::kStopped) KillTimer(d.messageWindow, kTimerId);
+        return;
+    }
+    const detector::PassDriver::After after = d.driver.Run();
+    if (after == detector::PassDriver::After::kDestroyed) return;
+    if (after == detector::PassDriver::After::kStopped) {
+        d.Hear(false);
+        return;
+    }
+    d.sampled.Use(std::nullopt);
+    d.TrackLeaving();
 }
 
 }  // namespace mouseover::platform::win32

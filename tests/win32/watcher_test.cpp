@@ -1,9 +1,11 @@
-// Win32HoverWatcher on a window of the test's own, with the pointer moved
-// (under Wine, the X pointer) along a timeline run from the thread's message
-// loop: the events it calls back, those StartPolling raises on the same
-// window for the same timeline, and callbacks that stop or destroy it, the
-// window destroyed while watched, a menu's loop, and a modal common dialog
-// watched from its hook. Needs a display (Wine on Xvfb).
+// Win32HoverWatcher on a window of the test's own, told of each change and
+// polling, with the pointer moved (under Wine, the X pointer) along a
+// timeline run from the thread's message loop: the events it calls back,
+// those StartPolling raises on the same window for the same timeline,
+// callbacks that stop or destroy it, the window destroyed while watched,
+// controls changing under a resting pointer, a sweep faster than the loop,
+// no pass at rest, a menu's and a modal dialog's loops, and a modal common
+// dialog watched from its hook. Needs a display (Wine on Xvfb).
 #include "mouseover/platform/win32/watcher.h"
 
 #include <windows.h>
@@ -14,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,10 +109,23 @@ void MessageLoop(const Timeline& timeline)
     }
 }
 
-// Starts the watcher at 50 ms and plays the timeline from a plain message loop.
-void WatchAlong(Win32HoverWatcher& watcher, Timeline timeline)
+enum class Passes { kTold, kPolled };
+
+std::string NameOf(const testing::TestParamInfo<Passes>& info)
 {
-    ASSERT_TRUE(watcher.Start(50));
+    return info.param == Passes::kTold ? "Told" : "Polled";
+}
+
+bool StartWatching(Win32HoverWatcher& watcher, Passes passes)
+{
+    return passes == Passes::kTold ? watcher.Start() : watcher.Start(50);
+}
+
+// Starts the watcher, polling at 50 ms or told, and plays the timeline from
+// a plain message loop.
+void WatchAlong(Win32HoverWatcher& watcher, Passes passes, Timeline timeline)
+{
+    ASSERT_TRUE(StartWatching(watcher, passes));
     Play(timeline, [&] { MessageLoop(timeline); });
 }
 
@@ -134,7 +150,7 @@ private:
     Events& events_;
 };
 
-class Win32Watcher : public ::testing::Test {
+class Win32Watcher : public ::testing::TestWithParam<Passes> {
 protected:
     void SetUp() override
     {
@@ -161,7 +177,7 @@ protected:
     HWND window = nullptr;
 };
 
-TEST_F(Win32Watcher, CallsBackWhatStartPollingRaisesForTheSamePath)
+TEST_P(Win32Watcher, CallsBackWhatStartPollingRaisesForTheSamePath)
 {
     RECT group;
     GetWindowRect(GetDlgItem(window, kGroup), &group);
@@ -187,7 +203,7 @@ TEST_F(Win32Watcher, CallsBackWhatStartPollingRaisesForTheSamePath)
     {
         Win32HoverWatcher watcher(window, kNames);
         Record(watcher, watched);
-        WatchAlong(watcher, path([&] { watcher.Stop(); }));
+        WatchAlong(watcher, GetParam(), path([&] { watcher.Stop(); }));
     }
     EXPECT_EQ(watched, expected);
 
@@ -203,7 +219,7 @@ TEST_F(Win32Watcher, CallsBackWhatStartPollingRaisesForTheSamePath)
     EXPECT_EQ(polled, expected);
 }
 
-TEST_F(Win32Watcher, StoppedFromACallbackEndsThePassAndCallsNothingMore)
+TEST_P(Win32Watcher, StoppedFromACallbackEndsThePassAndCallsNothingMore)
 {
     Events events;
     Win32HoverWatcher watcher(window, kNames);
@@ -212,13 +228,14 @@ TEST_F(Win32Watcher, StoppedFromACallbackEndsThePassAndCallsNothingMore)
         events.push_back("left " + Narrow(name));
         watcher.Stop();
     });
-    WatchAlong(watcher, Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}});
+    WatchAlong(watcher, GetParam(),
+               Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}});
     EXPECT_EQ(events,
               (Events{"started", "entered button1", "left button1", "entered button2", "stopped"}));
     EXPECT_FALSE(watcher.Active());
 }
 
-TEST_F(Win32Watcher, DestroyedFromACallbackCallsNothingMore)
+TEST_P(Win32Watcher, DestroyedFromACallbackCallsNothingMore)
 {
     Events events;
     auto watcher = std::make_unique<Win32HoverWatcher>(window, kNames);
@@ -227,25 +244,27 @@ TEST_F(Win32Watcher, DestroyedFromACallbackCallsNothingMore)
         events.push_back("left " + Narrow(name));
         watcher.reset();
     });
-    WatchAlong(*watcher, Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}});
+    WatchAlong(*watcher, GetParam(),
+               Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveTo(kEdit), [] {}}});
     EXPECT_EQ(events, (Events{"started", "entered button1", "left button1"}));
     EXPECT_EQ(watcher, nullptr);
 }
 
-TEST_F(Win32Watcher, TheWindowDestroyedWhileWatchedReportsNoControl)
+TEST_P(Win32Watcher, TheWindowDestroyedWhileWatchedReportsNoControl)
 {
     Events events;
     Win32HoverWatcher watcher(window, kNames);
     Record(watcher, events);
-    WatchAlong(watcher, Timeline{{MoveTo(kButton1), [this] { DestroyWindow(window); },
-                                  MoveToPoint({150, 180}), [] {}}});
+    WatchAlong(watcher, GetParam(),
+               Timeline{{MoveTo(kButton1), [this] { DestroyWindow(window); },
+                         MoveToPoint({150, 180}), [] {}}});
     EXPECT_EQ(events, (Events{"started", "entered button1", "left button1"}));
     EXPECT_TRUE(watcher.Active()) << "it goes on until stopped";
     watcher.Stop();
     EXPECT_EQ(events.back(), "stopped");
 }
 
-TEST_F(Win32Watcher, TheWindowDestroyedFromACallbackReportsNoControlAfter)
+TEST_P(Win32Watcher, TheWindowDestroyedFromACallbackReportsNoControlAfter)
 {
     Events events;
     Win32HoverWatcher watcher(window, kNames);
@@ -254,7 +273,7 @@ TEST_F(Win32Watcher, TheWindowDestroyedFromACallbackReportsNoControlAfter)
         events.push_back("entered " + Narrow(name));
         if (name == u"button2") DestroyWindow(window);
     });
-    WatchAlong(watcher,
+    WatchAlong(watcher, GetParam(),
                Timeline{{MoveTo(kButton1), MoveTo(kButton2), MoveToPoint({150, 180}), [] {}}});
     // The next pass finds what lay under the window.
     EXPECT_EQ(events, (Events{"started", "entered button1", "left button1", "entered button2",
@@ -265,7 +284,7 @@ TEST_F(Win32Watcher, TheWindowDestroyedFromACallbackReportsNoControlAfter)
 
 // A menu runs a loop of its own, as a modal dialog does; the watcher's timer
 // runs in it, where StartPolling's loop would wait for the menu to close.
-TEST_F(Win32Watcher, GoesOnWhileAMenuRunsItsOwnLoop)
+TEST_P(Win32Watcher, GoesOnWhileAMenuRunsItsOwnLoop)
 {
     Events events;
     Win32HoverWatcher watcher(window, kNames);
@@ -273,18 +292,281 @@ TEST_F(Win32Watcher, GoesOnWhileAMenuRunsItsOwnLoop)
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING, 1, L"an item");
     const POINT beside = {CentreOf(window, kGroup).x, CentreOf(window, kGroup).y + 150};
-    WatchAlong(watcher, Timeline{{MoveTo(kButton1),
-                                  [&] {
-                                      SetForegroundWindow(window);
-                                      events.push_back("menu opens");
-                                      TrackPopupMenu(menu, TPM_LEFTALIGN, beside.x, beside.y, 0,
-                                                     window, nullptr);
-                                      events.push_back("menu closed");
-                                  },
-                                  MoveTo(kButton2), [] { EndMenu(); }, [] {}}});
+    WatchAlong(watcher, GetParam(),
+               Timeline{{MoveTo(kButton1),
+                         [&] {
+                             SetForegroundWindow(window);
+                             events.push_back("menu opens");
+                             TrackPopupMenu(menu, TPM_LEFTALIGN, beside.x, beside.y, 0, window,
+                                            nullptr);
+                             events.push_back("menu closed");
+                         },
+                         MoveTo(kButton2), [] { EndMenu(); }, [] {}}});
     DestroyMenu(menu);
     EXPECT_EQ(events, (Events{"started", "entered button1", "menu opens", "left button1",
                               "entered button2", "menu closed"}));
+}
+
+// Opened from a callback, as a program would: posted, so that it runs once
+// the callback has returned.
+std::function<void()> later;
+
+void CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    const std::function<void()> run = std::move(later);
+    later = nullptr;
+    if (run) run();
+}
+
+void Later(std::function<void()> action)
+{
+    later = std::move(action);
+    SetTimer(nullptr, 0, 0, &RunLater);
+}
+
+// A menu opened from a callback: the watcher goes on over our window beside it.
+TEST_P(Win32Watcher, GoesOnWhileAMenuOpenedFromACallbackRunsItsOwnLoop)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 1, L"an item");
+    const POINT beside = {CentreOf(window, kGroup).x, CentreOf(window, kGroup).y + 150};
+    watcher.OnEntered([&](const std::u16string& name) {
+        events.push_back("entered " + Narrow(name));
+        if (name != u"button1") return;
+        Later([&] {
+            SetForegroundWindow(window);
+            events.push_back("menu opens");
+            TrackPopupMenu(menu, TPM_LEFTALIGN, beside.x, beside.y, 0, window, nullptr);
+            events.push_back("menu closed");
+        });
+    });
+    WatchAlong(
+        watcher, GetParam(),
+        Timeline{{MoveTo(kButton1), [] {}, MoveTo(kButton2), [] {}, [] { EndMenu(); }, [] {}}});
+    DestroyMenu(menu);
+    EXPECT_EQ(events, (Events{"started", "entered button1", "menu opens", "left button1",
+                              "entered button2", "menu closed"}));
+}
+
+// A modal message box opened from a callback, owned by the watched window:
+// the watcher goes on in the box's loop. The box disables our window, whose
+// controls WindowFromPoint then skips, even where the box is moved off them,
+// until it closes.
+TEST_P(Win32Watcher, GoesOnWhileAModalDialogOpenedFromACallbackRunsItsOwnLoop)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    watcher.OnEntered([&](const std::u16string& name) {
+        events.push_back("entered " + Narrow(name));
+        if (name != u"button1") return;
+        Later([&] {
+            events.push_back("box opens");
+            MessageBoxW(window, L"a message", L"box", MB_OK);
+            events.push_back("box closed");
+        });
+    });
+    const auto box = [](std::function<void(HWND)> action) {
+        return [action] {
+            if (HWND box = FindWindowW(L"#32770", L"box")) action(box);
+        };
+    };
+    WatchAlong(watcher, GetParam(),
+               Timeline{{MoveTo(kButton1), [] {}, box([](HWND b) {
+                             SetWindowPos(b, nullptr, 600, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+                         }),
+                         MoveTo(kButton2), [] {},
+                         box([](HWND b) { PostMessageW(b, WM_COMMAND, IDOK, 0); }), [] {}}});
+    EXPECT_EQ(events, (Events{"started", "entered button1", "box opens", "left button1",
+                              "box closed", "entered button2"}));
+}
+
+// The windows change while the pointer rests on button1: what it is over
+// then is raised, told as soon as polled.
+TEST_P(Win32Watcher, SeesControlsChangeUnderTheRestingPointer)
+{
+    struct Case {
+        const char* what;
+        std::function<void(HWND window)> change;
+        Events after;
+    };
+    const auto button = [](HWND window, int id) { return GetDlgItem(window, id); };
+    const std::vector<Case> cases = {
+        {"hidden", [&](HWND w) { ShowWindow(button(w, kButton1), SW_HIDE); }, {"left button1"}},
+        {"moved away",
+         [&](HWND w) {
+             SetWindowPos(button(w, kButton1), nullptr, 10, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+         },
+         {"left button1"}},
+        {"destroyed", [&](HWND w) { DestroyWindow(button(w, kButton1)); }, {"left button1"}},
+        {"another moved over it",
+         [&](HWND w) { SetWindowPos(button(w, kButton2), HWND_TOP, 10, 10, 0, 0, SWP_NOSIZE); },
+         {"left button1", "entered button2"}},
+        {"another made over it",
+         [&](HWND w) {
+             HWND made = Place(w, L"BUTTON", kCheck, BS_PUSHBUTTON, 10, 10, 140, 30);
+             SetWindowPos(made, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+         },
+         {"left button1", "entered check1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (IsWindow(window)) DestroyWindow(window);
+        window = BuildWindow();
+        Events events;
+        Win32HoverWatcher watcher(window, kNames);
+        Record(watcher, events);
+        WatchAlong(watcher, GetParam(),
+                   Timeline{{MoveTo(kButton1), [&] { c.change(window); }, [] {}}});
+        Events expected{"started", "entered button1"};
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(events, expected);
+    }
+}
+
+// A static label answers the hit test as transparent: its messages, and its
+// parent's here, go to whatever lies beneath, no window of ours. Leaving a
+// control for it, or for another program's window, is seen at once, before
+// the next step.
+TEST_P(Win32Watcher, SeesThePointerLeaveForNoWindowOfOurs)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    const auto mark = [&] { events.push_back("mark"); };
+    WatchAlong(watcher, GetParam(),
+               Timeline{{MoveTo(kButton1), MoveTo(kLabel), mark, MoveTo(kButton2),
+                         MoveToPoint({2, 2}), mark}});
+    EXPECT_EQ(events, (Events{"started", "entered button1", "left button1", "mark",
+                              "entered button2", "left button2", "mark"}));
+}
+
+// Switching while active changes only how passes are made.
+TEST_P(Win32Watcher, SwitchedWhileActiveGoesOnTheOtherWay)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    const Passes other = GetParam() == Passes::kTold ? Passes::kPolled : Passes::kTold;
+    WatchAlong(watcher, GetParam(),
+               Timeline{{MoveTo(kButton1), [&] { ASSERT_TRUE(StartWatching(watcher, other)); },
+                         MoveTo(kButton2), MoveToPoint({2, 2}), [&] { watcher.Stop(); }}});
+    EXPECT_EQ(events, (Events{"started", "entered button1", "left button1", "entered button2",
+                              "left button2", "stopped"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, Win32Watcher, testing::Values(Passes::kTold, Passes::kPolled),
+                         NameOf);
+
+// Counts the hit tests the detector asks for.
+class CountingWindowSystem final : public platform::win32::Win32WindowSystem {
+public:
+    std::optional<platform::Handle> WindowFromPoint(std::int32_t x, std::int32_t y) override
+    {
+        ++hitTests;
+        return Win32WindowSystem::WindowFromPoint(x, y);
+    }
+    int hitTests = 0;
+};
+
+// Dispatches the thread's messages for `milliseconds`.
+void Pump(DWORD milliseconds)
+{
+    const DWORD end = GetTickCount() + milliseconds;
+    for (DWORD now = GetTickCount(); now < end; now = GetTickCount()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+}
+
+class Win32ToldWatcher : public Win32Watcher {};
+
+// A second of rest on a control after the start: told, no pass at all;
+// polling at 50 ms, one at each tick.
+TEST_F(Win32ToldWatcher, MakesNoPassWhileThePointerRests)
+{
+    for (const Passes passes : {Passes::kTold, Passes::kPolled}) {
+        SCOPED_TRACE(passes == Passes::kTold ? "told" : "polled");
+        MoveTo(kButton1)();
+        CountingWindowSystem system;
+        Events events;
+        Win32HoverWatcher watcher(system, window, kNames);
+        Record(watcher, events);
+        ASSERT_TRUE(StartWatching(watcher, passes));
+        Pump(300);
+        ASSERT_EQ(events, (Events{"started", "entered button1"}));
+        const int before = system.hitTests;
+        Pump(1000);
+        if (passes == Passes::kTold) {
+            EXPECT_EQ(system.hitTests, before);
+        } else {
+            EXPECT_GE(system.hitTests - before, 10);
+        }
+        watcher.Stop();
+    }
+}
+
+// The pointer put on each control in turn, each move taken from the queue
+// (the mouse hook sees it) but no pass made until the sweep is over: every
+// control crossed is raised, in order, from one wake-up.
+TEST_F(Win32ToldWatcher, RaisesEveryControlOfASweepFasterThanItsPasses)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    ASSERT_TRUE(watcher.Start());
+    Pump(200);
+    for (const int id : {kButton1, kButton2, kEdit, kCheck}) {
+        const POINT p = CentreOf(window, id);
+        SetCursorPos(p.x, p.y);
+        const DWORD end = GetTickCount() + 2000;
+        bool seen = false;
+        while (!seen && GetTickCount() < end) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_MOUSEMOVE);
+            MSG message;
+            while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+                seen = seen || (message.pt.x == p.x && message.pt.y == p.y);
+                DispatchMessageW(&message);
+            }
+        }
+        ASSERT_TRUE(seen) << "no mouse message came for control " << id;
+    }
+    EXPECT_EQ(events, (Events{"started"})) << "a pass was made during the sweep";
+    Pump(300);
+    EXPECT_EQ(events, (Events{"started", "entered button1", "left button1", "entered button2",
+                              "left button2", "entered edit1", "left edit1", "entered check1"}));
+}
+
+// Two windows of one thread, each watched: each hears of its own.
+TEST_F(Win32ToldWatcher, WatchesTwoWindowsOfOneThread)
+{
+    HWND second = BuildWindow();
+    SetWindowPos(second, HWND_TOPMOST, 500, 100, 0, 0, SWP_NOSIZE);
+    Events first;
+    Events other;
+    {
+        Win32HoverWatcher a(window, kNames);
+        Win32HoverWatcher b(second, kNames);
+        Record(a, first);
+        Record(b, other);
+        Timeline timeline{{MoveTo(kButton1),
+                           [&] {
+                               const POINT p = CentreOf(second, kEdit);
+                               SetCursorPos(p.x, p.y);
+                           },
+                           [&] { a.Stop(); }, MoveTo(kButton2), [&] { b.Stop(); }}};
+        ASSERT_TRUE(a.Start());
+        ASSERT_TRUE(b.Start());
+        Play(timeline, [&] { MessageLoop(timeline); });
+    }
+    DestroyWindow(second);
+    EXPECT_EQ(first, (Events{"started", "entered button1", "left button1", "stopped"}));
+    EXPECT_EQ(other, (Events{"started", "entered edit1", "left edit1", "stopped"}));
 }
 
 // A modal common dialog, which the program does not create, watched from its
@@ -306,7 +588,7 @@ UINT_PTR CALLBACK ColorHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
         watched.watcher = std::make_unique<Win32HoverWatcher>(
             dialog, std::map<int, std::u16string>{{IDOK, u"ok"}, {IDCANCEL, u"cancel"}});
         Record(*watched.watcher, watched.events);
-        watched.watcher->Start(50);
+        watched.watcher->Start();
         watchedDialog = &watched;
     } else if (message == WM_DESTROY && watchedDialog != nullptr) {
         watchedDialog->watcher->Stop();

@@ -53,7 +53,8 @@ namespace mouseover::platform::win32 {
 MOUSEOVER_WIN32_EXPORT Handle ToHandle(HWND window);
 MOUSEOVER_WIN32_EXPORT HWND ToHwnd(Handle handle);
 
-class MOUSEOVER_WIN32_EXPORT Win32WindowSystem final : public WindowSystem {
+/// Not final: a program may count or log what the detector asks.
+class MOUSEOVER_WIN32_EXPORT Win32WindowSystem : public WindowSystem {
 public:
     /// `dialog`: a window whose dialog keys (Tab, arrows, Enter) the pump
     /// handles, as a dialog box's own loop would; none if nullptr.
