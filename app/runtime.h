@@ -31,7 +31,19 @@ struct ControlDescription {
     bool multiLine = false;
     bool horizontalScrollBar = false;  // multi-line text boxes only; no wrapping then
     std::string_view image = {};       // picture boxes: a file name under resources/
+    // What a screen reader says for a control whose text is no caption: a
+    // text box's text is its content, a picture has none.
+    std::u16string_view accessibleName = {};
 };
+
+// The name a screen reader says for the control.
+constexpr std::u16string_view AccessibleName(const ControlDescription& c)
+{
+    if (!c.accessibleName.empty()) return c.accessibleName;
+    return c.kind == ControlKind::TextBox || c.kind == ControlKind::PictureBox
+               ? std::u16string_view()
+               : c.text;
+}
 
 struct FormDescription {
     std::u16string_view caption;
