@@ -36,15 +36,6 @@ struct ControlDescription {
     std::u16string_view accessibleName = {};
 };
 
-// The name a screen reader says for the control.
-constexpr std::u16string_view AccessibleName(const ControlDescription& c)
-{
-    if (!c.accessibleName.empty()) return c.accessibleName;
-    return c.kind == ControlKind::TextBox || c.kind == ControlKind::PictureBox
-               ? std::u16string_view()
-               : c.text;
-}
-
 struct FormDescription {
     std::u16string_view caption;
     int clientWidth;  // twips
