@@ -396,11 +396,9 @@ int Facts(HWND form, const wchar_t* exe)
 std::string Accessible(HWND window, LONG id)
 {
     IAccessible* accessible = nullptr;
-    if (AccessibleObjectFromWindow(window, static_cast<DWORD>(id), IID_IAccessible,
-                                   reinterpret_cast<void**>(&accessible)) != S_OK ||
-        accessible == nullptr) {
-        return "none\tnone";
-    }
+    const HRESULT made = AccessibleObjectFromWindow(window, static_cast<DWORD>(id), IID_IAccessible,
+                                                    reinterpret_cast<void**>(&accessible));
+    if (made != S_OK || accessible == nullptr) return "none\tnone";
     VARIANT self;
     VariantInit(&self);
     self.vt = VT_I4;
