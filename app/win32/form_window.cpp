@@ -263,9 +263,22 @@ void FormWindow::CreateControl(FormControl& control)
             break;
     }
     const RECT& r = control.rect;
+    const std::u16string_view accessibleName = control.description.accessibleName;
+    std::u16string text = control.caption;
+    if (control.description.kind == ControlKind::PictureBox) {
+        // What a screen reader says for a window that draws itself.
+        text = accessibleName;
+    } else if (control.description.kind == ControlKind::TextBox && !accessibleName.empty()) {
+        // An edit's text is its content: screen readers name it by the static
+        // just before it in z-order. With no size it shows nothing and no hit
+        // test finds it.
+        CreateWindowExW(0, L"STATIC", Wide(accessibleName).c_str(),
+                        WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, r.left, r.top, 0, 0, window_,
+                        nullptr, ProgramInstance(), nullptr);
+    }
     control.window = CreateWindowExW(
-        extendedStyle, windowClass, Wide(control.caption).c_str(), style, r.left, r.top,
-        r.right - r.left, r.bottom - r.top, window_,
+        extendedStyle, windowClass, Wide(text).c_str(), style, r.left, r.top, r.right - r.left,
+        r.bottom - r.top, window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + control.index)),
         ProgramInstance(), &control);
     if (control.window == nullptr) return;
@@ -305,6 +318,8 @@ std::u16string FormWindow::Text(std::u16string_view control) const
     const FormControl* found = Find(control);
     if (found == nullptr) return {};
     if (found->description.kind == ControlKind::Label) return found->caption;
+    // A picture's window text is its accessible name, not a text of its own.
+    if (found->description.kind == ControlKind::PictureBox) return {};
     if (destroyed_ || found->window == nullptr) return {};
     // Edit controls keep CR LF line ends as they are.
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(found->window)) + 1, L'\0');
@@ -320,7 +335,7 @@ void FormWindow::SetText(std::u16string_view control, std::u16string_view text)
     if (found->description.kind == ControlKind::Label) {
         found->caption = text;
         InvalidateRect(window_, &found->rect, TRUE);
-    } else if (found->window != nullptr) {
+    } else if (found->window != nullptr && found->description.kind != ControlKind::PictureBox) {
         SetWindowTextW(found->window, Wide(text).c_str());
     }
 }
