@@ -374,7 +374,7 @@ void FormWindow::AppendText(std::u16string_view control, std::u16string_view tex
     DWORD end = 0;
     SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const auto length = static_cast<DWORD>(GetWindowTextLengthW(edit));
-    if (start == length && end == length) {
+    if ((start == length && end == length) || !IsWindowVisible(edit)) {
         SendMessageW(edit, EM_SETSEL, length, static_cast<LPARAM>(length));
         SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
         return;
@@ -387,6 +387,8 @@ void FormWindow::AppendText(std::u16string_view control, std::u16string_view tex
     const LRESULT firstLine = SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
     const LRESULT place = SendMessageW(edit, EM_POSFROMCHAR, start, 0);
     const ScrollBars bars = ReadScrollBars(edit);
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(edit, pending, FALSE);
     SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
     SendMessageW(edit, EM_SETSEL, length, static_cast<LPARAM>(length));
     SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
@@ -396,9 +398,13 @@ void FormWindow::AppendText(std::u16string_view control, std::u16string_view tex
     if (SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0) != firstLine ||
         SendMessageW(edit, EM_POSFROMCHAR, start, 0) != place) {
         RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        DeleteObject(pending);
         return;
     }
+    // What was waiting to be drawn before still is.
     ValidateRect(edit, nullptr);
+    InvalidateRgn(edit, pending, TRUE);
+    DeleteObject(pending);
     RECT client;
     GetClientRect(edit, &client);
     RECT added = client;
