@@ -185,8 +185,8 @@ TEST(ProgramAccessibility, EveryControlHasTheNameAndRoleAScreenReaderSays)
         {u"Check1", "check box", "Check1"},
         {u"Text1", "text", "Text1"},
         {u"txtEventLog", "text", "Event log"},
-        {u"Command2", "push button", "Stop Polling"},
-        {u"Command1", "push button", "Start Polling"},
+        {u"Command2", "button", "Stop Polling"},
+        {u"Command1", "button", "Start Polling"},
         {u"Label2", "label", Caption(u"Label2")},
         {u"Label1", "label", Caption(u"Label1")},
     };

@@ -10,9 +10,15 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 
+def role_of(accessible):
+    # Newer AT-SPI (Debian 13's) calls a push button a button: one name for both.
+    role = accessible.get_role_name()
+    return "button" if role == "push button" else role
+
+
 def show(accessible, depth):
     name = (accessible.get_name() or "").replace("\\", "\\\\").replace("\n", "\\n")
-    print(f"{depth}\t{accessible.get_role_name()}\t{name}")
+    print(f"{depth}\t{role_of(accessible)}\t{name}")
     for i in range(accessible.get_child_count()):
         child = accessible.get_child_at_index(i)
         if child is not None:
