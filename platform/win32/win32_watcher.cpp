@@ -17,18 +17,22 @@ struct Callbacks final : detector::clsMouseOverEvents {
     // Copies are called: a callback may replace or destroy the original.
     void MouseOver(std::u16string& name) override
     {
+        onControl = true;
         if (auto call = entered) call(name);
     }
     void MouseExit(std::u16string& name) override
     {
+        onControl = false;
         if (auto call = left) call(name);
     }
     void PollingStarted() override
     {
+        onControl = false;
         if (auto call = started) call();
     }
     void PollingStopped() override
     {
+        onControl = false;
         if (auto call = stopped) call();
     }
 
@@ -36,6 +40,7 @@ struct Callbacks final : detector::clsMouseOverEvents {
     std::function<void(const std::u16string&)> entered;
     std::function<void(const std::u16string&)> left;
     std::function<void()> stopped;
+    bool onControl = false;
 };
 
 HINSTANCE ThisModule()
@@ -180,6 +185,7 @@ public:
     // The hooks were off meanwhile: what they would have told is unknown.
     virtual void Resumed() = 0;
     virtual bool Waking() const = 0;
+    virtual bool OnControl() const = 0;
 
 protected:
     ~Told() = default;
@@ -208,18 +214,20 @@ public:
         if (watchers.empty()) {
             delete current;
             current = nullptr;
-        } else if (current->quiet_) {
-            // The watcher that was to resume them is gone.
-            Resume();
+        } else {
+            // The watcher that was to resume them may be gone.
+            Settle();
         }
     }
     // At the end of a batch of passes.
-    static void Resume()
+    static void Settle()
     {
-        if (current == nullptr || !current->quiet_) return;
+        if (current == nullptr) return;
+        const bool resumed = current->quiet_;
         current->quiet_ = false;
-        current->HookQuietOnes();
-        for (Told* told : current->watchers_) told->Resumed();
+        current->Rehook();
+        if (resumed)
+            for (Told* told : current->watchers_) told->Resumed();
     }
 
 private:
@@ -228,7 +236,7 @@ private:
         const DWORD thread = GetCurrentThreadId();
         const DWORD process = GetCurrentProcessId();
         mouse_ = SetWindowsHookExW(WH_MOUSE, &MouseProc, nullptr, thread);
-        HookQuietOnes();
+        Rehook();
         const auto hook = [&](DWORD first, DWORD last, DWORD ofProcess, DWORD flags) {
             if (HWINEVENTHOOK h = SetWinEventHook(first, last, nullptr, &EventProc, ofProcess, 0,
                                                   WINEVENT_OUTOFCONTEXT | flags))
@@ -252,12 +260,20 @@ private:
     // arrival calls these five times before its pass (the message taken
     // twice, our window sent its WM_SETCURSOR twice and WM_NCHITTEST):
     // between a move and the end of its batch they are off, and what they
-    // would have told is then found by one more pass.
-    void HookQuietOnes()
+    // would have told is then found by one more pass. A leave matters only
+    // from a control: the message hook is on only while one is reported.
+    void Rehook()
     {
         const DWORD thread = GetCurrentThreadId();
-        messages_ = SetWindowsHookExW(WH_GETMESSAGE, &MessageProc, nullptr, thread);
-        sent_ = SetWindowsHookExW(WH_CALLWNDPROC, &SentProc, nullptr, thread);
+        if (sent_ == nullptr) sent_ = SetWindowsHookExW(WH_CALLWNDPROC, &SentProc, nullptr, thread);
+        const bool leaves = std::any_of(watchers_.begin(), watchers_.end(),
+                                        [](const Told* told) { return told->OnControl(); });
+        if (leaves && messages_ == nullptr) {
+            messages_ = SetWindowsHookExW(WH_GETMESSAGE, &MessageProc, nullptr, thread);
+        } else if (!leaves && messages_ != nullptr) {
+            UnhookWindowsHookEx(messages_);
+            messages_ = nullptr;
+        }
     }
     void UnhookQuietOnes()
     {
@@ -368,6 +384,7 @@ struct Win32HoverWatcher::Private final : Told {
         TellNow();
     }
     bool Waking() const override { return runPosted; }
+    bool OnControl() const override { return callbacks.onControl; }
 
     void TellNow()
     {
@@ -398,10 +415,13 @@ struct Win32HoverWatcher::Private final : Told {
     // whose messages go to the window beneath. A window that tracks itself
     // already is left as it is. Under Wine the tracking is polled at the
     // hover time, as for any program that tracks its controls: the price of
-    // seeing such a leave at all.
+    // seeing such a leave at all. From no control, a leave changes nothing.
     void TrackLeaving()
     {
-        if (trackWindow == nullptr) return;
+        if (trackWindow == nullptr || !callbacks.onControl) {
+            trackWindow = nullptr;
+            return;
+        }
         const DWORD flags = TME_LEAVE | (trackClient ? 0 : TME_NONCLIENT);
         TRACKMOUSEEVENT query{sizeof query, TME_QUERY, nullptr, 0};
         if (!TrackMouseEvent(&query) || query.hwndTrack != trackWindow ||
@@ -561,7 +581,7 @@ void Win32HoverWatcher::Tick()
     }
     d.sampled.Use(std::nullopt);
     d.TrackLeaving();
-    ThreadHooks::Resume();
+    ThreadHooks::Settle();
 }
 
 }  // namespace mouseover::platform::win32
