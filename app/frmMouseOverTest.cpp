@@ -9,10 +9,12 @@ namespace {
 
 constexpr std::array<ControlDescription, 8> kControls{{
     {ControlKind::PictureBox, u"Picture1", 3795, 4770, 1545, 1545, 5, u"", false, false,
-     "Picture1.gif"},
+     "Picture1.gif", u"Picture1"},
     {ControlKind::CheckBox, u"Check1", 3795, 4185, 2400, 270, 4, u"Check1"},
-    {ControlKind::TextBox, u"Text1", 3795, 3285, 2400, 495, 3, u"Text1"},
-    {ControlKind::TextBox, u"txtEventLog", 180, 255, 3180, 7155, 2, u"", true, true},
+    {ControlKind::TextBox, u"Text1", 3795, 3285, 2400, 495, 3, u"Text1", false, false, "",
+     u"Text1"},
+    {ControlKind::TextBox, u"txtEventLog", 180, 255, 3180, 7155, 2, u"", true, true, "",
+     u"Event log"},
     {ControlKind::CommandButton, u"Command2", 3795, 6720, 2400, 645, 1, u"Stop Polling"},
     {ControlKind::CommandButton, u"Command1", 3795, 270, 2400, 645, 0, u"Start Polling"},
     {ControlKind::Label, u"Label2", 3795, 1980, 2400, 870, 7,

@@ -31,6 +31,9 @@ struct ControlDescription {
     bool multiLine = false;
     bool horizontalScrollBar = false;  // multi-line text boxes only; no wrapping then
     std::string_view image = {};       // picture boxes: a file name under resources/
+    // What a screen reader says for a control whose text is no caption: a
+    // text box's text is its content, a picture has none.
+    std::u16string_view accessibleName = {};
 };
 
 struct FormDescription {

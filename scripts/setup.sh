@@ -13,13 +13,16 @@ run_packages=(cmake g++ make pkgconf qt6-base-dev qt6-wayland libxcb1-dev libx11
 # llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
 # and git are for scripts/test-debian.sh; sway and mutter (with a session
 # bus of dbus's) are the tests' Wayland compositors, and libwayland-dev their
-# client (with wayland-scanner, for the virtual pointer's protocol); doxygen
+# client (with wayland-scanner, for the virtual pointer's protocol);
+# at-spi2-core, python3-gi and gir1.2-atspi-2.0 let the tests read the demo
+# window's accessible tree through AT-SPI, as a screen reader does; doxygen
 # makes the API reference the development packages carry, which links to
 # libjs-jquery's jQuery.
 test_packages=("${run_packages[@]}" libwayland-dev libgtest-dev googletest libbenchmark-dev clang-format
     clang libclang-rt-dev llvm libxtst-dev xvfb xauth imagemagick openbox x11-utils
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 fonts-wine desktop-file-utils appstream
-    lintian dpkg-dev file xclip zip unzip debootstrap git sway mutter dbus doxygen libjs-jquery)
+    lintian dpkg-dev file xclip zip unzip debootstrap git sway mutter dbus
+    at-spi2-core python3-gi gir1.2-atspi-2.0 doxygen libjs-jquery)
 i386_packages=(wine32:i386)
 
 packages=("${run_packages[@]}")

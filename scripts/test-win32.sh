@@ -2,10 +2,10 @@
 # The Windows build's tests under Wine, on an X server of their own: the unit
 # tests, the Win32 backend's tests on real windows, and the end-to-end tests
 # (the hover scenarios of tests/scenarios/hover.txt, the keyboard, the window's
-# facts) under openbox and on the bare X server, and the Win32 example built
-# against the installed package. Builds the preset first, and the Linux
-# program that plays the end-to-end tests (tests/wine) in the qt preset. Needs
-# the packages of scripts/setup.sh.
+# facts, the names a screen reader says) under openbox and on the bare X
+# server, and the Win32 example built against the installed package. Builds
+# the preset first, and the Linux program that plays the end-to-end tests
+# (tests/wine) in the qt preset. Needs the packages of scripts/setup.sh.
 #
 # Usage: scripts/test-win32.sh [win32|win64]            (default win32)
 #        scripts/test-win32.sh win32|win64 --program DIR
@@ -50,8 +50,8 @@ echo "-- Win32 backend tests under openbox (one at a time: they share the pointe
 # more often on a loaded machine; a second try tells that from a failing test.
 ctest --test-dir "$build" --output-on-failure -L display --repeat until-pass:2 </dev/null || status=1
 echo "-- end-to-end tests under openbox"
-"${runner[@]}" hover keyboard facts example || status=1
+"${runner[@]}" hover keyboard facts names example || status=1
 window_manager_stop
 echo "-- end-to-end tests on the bare X server"
-"${runner[@]}" hover keyboard facts || status=1
+"${runner[@]}" hover keyboard facts names || status=1
 exit $status

@@ -1,5 +1,7 @@
 #include "qt_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -148,6 +150,19 @@ QWidget* MakeWidget(const ControlDescription& c, QWidget* parent, double picture
     return nullptr;
 }
 
+// Left to Qt, a top-level QWidget is a filler and a QFrame a frame: screen
+// readers then say no window and no picture.
+QAccessibleInterface* AccessibleRole(const QString& /*key*/, QObject* object)
+{
+    if (auto* window = dynamic_cast<QtWindow*>(object)) {
+        return new QAccessibleWidget(window, QAccessible::Window);
+    }
+    if (auto* picture = dynamic_cast<PictureBox*>(object)) {
+        return new QAccessibleWidget(picture, QAccessible::Graphic);
+    }
+    return nullptr;
+}
+
 struct LabelBox {
     QString text;
     QSize size;
@@ -178,6 +193,8 @@ QFont FontThatFits(QFont font, const std::vector<LabelBox>& labels)
 QtWindow::QtWindow(const FormDescription& form, FormEvents& events, std::function<void()> unloaded)
     : events_(events), onUnloaded_(std::move(unloaded))
 {
+    static const bool roles = (QAccessible::installFactory(&AccessibleRole), true);
+    static_cast<void>(roles);
     setWindowTitle(ToQString(form.caption));
     if (!form.icon.empty()) setWindowIcon(Icon(form.icon));
 
@@ -204,6 +221,8 @@ QtWindow::QtWindow(const FormDescription& form, FormEvents& events, std::functio
     for (const ControlDescription& c : form.controls) {
         QWidget* widget = MakeWidget(c, this, pictureScale);
         widget->setObjectName(ToQString(c.name));
+        // A caption names its control by itself, and stays its name when it changes.
+        if (!c.accessibleName.empty()) widget->setAccessibleName(ToQString(c.accessibleName));
         widget->setGeometry(x(c.left), y(c.top), x(c.width), y(c.height));
         tabOrder.emplace_back(c.tabIndex, widget);
         if (c.kind == ControlKind::CommandButton) {

@@ -79,6 +79,39 @@ HBITMAP LoadPicture(std::string_view file, COLORREF background)
     return picture;
 }
 
+// The range, page and position of each scroll bar a window has.
+struct ScrollBars {
+    SCROLLINFO bars[2];
+
+    bool operator==(const ScrollBars& other) const
+    {
+        for (int i = 0; i < 2; ++i) {
+            const SCROLLINFO& a = bars[i];
+            const SCROLLINFO& b = other.bars[i];
+            if (a.nMin != b.nMin || a.nMax != b.nMax || a.nPage != b.nPage || a.nPos != b.nPos) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+ScrollBars ReadScrollBars(HWND window)
+{
+    ScrollBars read{};
+    const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const int kinds[2] = {SB_HORZ, SB_VERT};
+    const DWORD styles[2] = {WS_HSCROLL, WS_VSCROLL};
+    for (int i = 0; i < 2; ++i) {
+        read.bars[i].cbSize = sizeof read.bars[i];
+        read.bars[i].fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        if ((style & styles[i]) == 0 || !GetScrollInfo(window, kinds[i], &read.bars[i])) {
+            read.bars[i] = SCROLLINFO{};
+        }
+    }
+    return read;
+}
+
 }  // namespace
 
 class FormControl final : public platform::Control {
@@ -263,9 +296,22 @@ void FormWindow::CreateControl(FormControl& control)
             break;
     }
     const RECT& r = control.rect;
+    const std::u16string_view accessibleName = control.description.accessibleName;
+    std::u16string text = control.caption;
+    if (control.description.kind == ControlKind::PictureBox) {
+        // What a screen reader says for a window that draws itself.
+        text = accessibleName;
+    } else if (control.description.kind == ControlKind::TextBox && !accessibleName.empty()) {
+        // An edit's text is its content: screen readers name it by the static
+        // just before it in z-order. With no size it shows nothing and no hit
+        // test finds it.
+        CreateWindowExW(0, L"STATIC", Wide(accessibleName).c_str(),
+                        WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, r.left, r.top, 0, 0, window_,
+                        nullptr, ProgramInstance(), nullptr);
+    }
     control.window = CreateWindowExW(
-        extendedStyle, windowClass, Wide(control.caption).c_str(), style, r.left, r.top,
-        r.right - r.left, r.bottom - r.top, window_,
+        extendedStyle, windowClass, Wide(text).c_str(), style, r.left, r.top, r.right - r.left,
+        r.bottom - r.top, window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + control.index)),
         ProgramInstance(), &control);
     if (control.window == nullptr) return;
@@ -305,6 +351,8 @@ std::u16string FormWindow::Text(std::u16string_view control) const
     const FormControl* found = Find(control);
     if (found == nullptr) return {};
     if (found->description.kind == ControlKind::Label) return found->caption;
+    // A picture's window text is its accessible name, not a text of its own.
+    if (found->description.kind == ControlKind::PictureBox) return {};
     if (destroyed_ || found->window == nullptr) return {};
     // Edit controls keep CR LF line ends as they are.
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(found->window)) + 1, L'\0');
@@ -320,7 +368,7 @@ void FormWindow::SetText(std::u16string_view control, std::u16string_view text)
     if (found->description.kind == ControlKind::Label) {
         found->caption = text;
         InvalidateRect(window_, &found->rect, TRUE);
-    } else if (found->window != nullptr) {
+    } else if (found->window != nullptr && found->description.kind != ControlKind::PictureBox) {
         SetWindowTextW(found->window, Wide(text).c_str());
     }
 }
@@ -341,12 +389,56 @@ void FormWindow::AppendText(std::u16string_view control, std::u16string_view tex
     DWORD end = 0;
     SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const auto length = static_cast<DWORD>(GetWindowTextLengthW(edit));
+    if ((start == length && end == length) || !IsWindowVisible(edit)) {
+        SendMessageW(edit, EM_SETSEL, length, static_cast<LPARAM>(length));
+        SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+        return;
+    }
+    // The trip to the end and back scrolls the view there and back and marks
+    // all of it for drawing, and Wine's control draws each line in view
+    // whole, every character of a pasted line of thousands. Held back, only
+    // what changed is drawn: the new text where it shows, and the scroll
+    // bars if they moved.
+    const LRESULT firstLine = SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+    const LRESULT place = SendMessageW(edit, EM_POSFROMCHAR, start, 0);
+    const ScrollBars bars = ReadScrollBars(edit);
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(edit, pending, FALSE);
+    SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
     SendMessageW(edit, EM_SETSEL, length, static_cast<LPARAM>(length));
     SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
-    if (start != length || end != length) {
-        SendMessageW(edit, EM_SETSEL, start, static_cast<LPARAM>(end));
-        SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    SendMessageW(edit, EM_SETSEL, start, static_cast<LPARAM>(end));
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    SendMessageW(edit, WM_SETREDRAW, TRUE, 0);
+    if (SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0) != firstLine ||
+        SendMessageW(edit, EM_POSFROMCHAR, start, 0) != place) {
+        RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        DeleteObject(pending);
+        return;
     }
+    // What was waiting to be drawn before still is.
+    ValidateRect(edit, nullptr);
+    InvalidateRgn(edit, pending, TRUE);
+    DeleteObject(pending);
+    RECT client;
+    GetClientRect(edit, &client);
+    RECT added = client;
+    const LRESULT addedAt = SendMessageW(edit, EM_POSFROMCHAR, length, 0);
+    if (addedAt != -1) {
+        added.top = std::max(added.top, static_cast<LONG>(static_cast<short>(HIWORD(addedAt))));
+    }
+    if (added.top < added.bottom) InvalidateRect(edit, &added, TRUE);
+    if (ReadScrollBars(edit) == bars) return;
+    // The frame alone, in client coordinates.
+    RECT whole;
+    GetWindowRect(edit, &whole);
+    MapWindowPoints(nullptr, edit, reinterpret_cast<POINT*>(&whole), 2);
+    HRGN frame = CreateRectRgnIndirect(&whole);
+    HRGN inside = CreateRectRgnIndirect(&client);
+    CombineRgn(frame, frame, inside, RGN_DIFF);
+    RedrawWindow(edit, nullptr, frame, RDW_INVALIDATE | RDW_FRAME);
+    DeleteObject(inside);
+    DeleteObject(frame);
 }
 
 LRESULT CALLBACK FormWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

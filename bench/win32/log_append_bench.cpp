@@ -1,21 +1,25 @@
 // One log line appended to the event log under Wine, timed with
-// QueryPerformanceCounter, at 100, 10,000 and 100,000 lines, with and without
-// the repaint that follows. Side by side, interleaved append by append:
+// QueryPerformanceCounter, with and without the repaint that follows, to a log
+// of 100, 10,000 and 100,000 lines and to one that begins with a pasted line
+// of 40,000 characters and 10 lines after it. Side by side, interleaved
+// append by append:
 //
-//   program         the backend's AppendText on the program's window
-//   program, caret  the same with the user's caret at the top of the log
-//   plain           EM_SETSEL to the end and EM_REPLACESEL, sent to the
-//                   program's log: AppendText without the backend around it
-//                   and without putting the user's caret back
-//   plain, caret    plain with the user's caret at the top
-//   bare            plain on a bare EDIT control with the log's styles, size
-//                   and font, in a window of its own
-//   bare, redraw    bare inside WM_SETREDRAW, then one RedrawWindow of the
-//                   whole control
+//   program          the backend's AppendText on the program's window, the
+//                    caret at the end, where the detector's lines leave it
+//   program, top     the same with the user's caret at the log's start
+//   program, line 1  the same with the user's caret at the end of the first
+//                    line, where a paste at the log's start leaves it
+//   former, top      the append as it was before it held the repaint back, on
+//                    the program's log, the caret at the log's start
+//   former, line 1   the same with the caret at the end of the first line
+//   bare             EM_SETSEL to the end and EM_REPLACESEL on a bare EDIT
+//                    control with the log's styles, size and font, in a
+//                    window of its own, the caret at the end
 //
-// The log is put back to the same number of lines after every append, and
-// the repaint is one pass of the program's pump. Each median is also given
-// against the bare control's in the same run.
+// Before each append the caret is put in its place and scrolled into view; after
+// it the log is put back to what it held. The repaint is one pass of the
+// program's pump. Each median is also given against the bare control's in the
+// same run.
 //
 // Usage: mouseover_win32_log_append_bench [APPENDS]   (per case, default 200)
 #include <windows.h>
@@ -83,11 +87,34 @@ void PlainAppend(HWND edit, const std::wstring& text)
     Replace(edit, text.c_str());
 }
 
+// FormWindow::AppendText as it was: the trip to the end and back drawn as
+// the control makes it.
+void FormerAppend(HWND edit, const std::wstring& text)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(edit));
+    SendMessageW(edit, EM_SETSEL, length, static_cast<LPARAM>(length));
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    if (start != length || end != length) {
+        SendMessageW(edit, EM_SETSEL, start, static_cast<LPARAM>(end));
+        SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    }
+}
+
+void ProgramAppend(HWND, const std::wstring& text)
+{
+    window->AppendText(u"txtEventLog", std::u16string(text.begin(), text.end()));
+}
+
+enum class Caret { End, Top, FirstLineEnd };
+
 struct Variant {
     const char* name;
     HWND edit;
     void (*append)(HWND edit, const std::wstring& text);
-    bool caretAtTop = false;
+    Caret caret = Caret::End;
     std::vector<double> samples = {};
 };
 
@@ -150,7 +177,12 @@ Summary Summarise(std::vector<double> samples)
 // caret where the variant wants it, and lets every repaint through.
 double TimeOneAppend(const Variant& v, const std::wstring& line, int length, bool repaint)
 {
-    if (v.caretAtTop) Select(v.edit, 0, 0);
+    if (v.caret != Caret::End) {
+        const int at =
+            v.caret == Caret::Top ? 0 : static_cast<int>(SendMessageW(v.edit, EM_LINELENGTH, 0, 0));
+        Select(v.edit, at, at);
+        SendMessageW(v.edit, EM_SCROLLCARET, 0, 0);
+    }
     Pump();
     const LONGLONG start = Now();
     v.append(v.edit, line);
@@ -169,34 +201,29 @@ bool RunCases()
     if (log == nullptr) return false;
     HWND bare = BareEdit(log);
     std::vector<Variant> variants = {
-        {"program", log,
-         [](HWND, const std::wstring& text) {
-             window->AppendText(u"txtEventLog", std::u16string(text.begin(), text.end()));
-         }},
-        {"program, caret", log,
-         [](HWND, const std::wstring& text) {
-             window->AppendText(u"txtEventLog", std::u16string(text.begin(), text.end()));
-         },
-         true},
-        {"plain", log, &PlainAppend},
-        {"plain, caret", log, &PlainAppend, true},
+        {"program", log, &ProgramAppend},
+        {"program, top", log, &ProgramAppend, Caret::Top},
+        {"program, line 1", log, &ProgramAppend, Caret::FirstLineEnd},
+        {"former, top", log, &FormerAppend, Caret::Top},
+        {"former, line 1", log, &FormerAppend, Caret::FirstLineEnd},
         {"bare", bare, &PlainAppend},
-        {"bare, redraw", bare,
-         [](HWND edit, const std::wstring& text) {
-             SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
-             PlainAppend(edit, text);
-             SendMessageW(edit, WM_SETREDRAW, TRUE, 0);
-             RedrawWindow(edit, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
-         }},
     };
+    const std::size_t bareIndex = variants.size() - 1;
 
     const std::wstring line(kLine.begin(), kLine.end());
     std::printf("one append, %d per case: median [10th-90th percentile] in ms\n", appends);
-    std::printf("%-8s %-8s %-16s %-24s %s\n", "lines", "repaint", "append", "ms", "x bare");
-    for (const int lines : {100, 10'000, 100'000}) {
-        std::wstring filler;
-        filler.reserve(kFiller.size() * static_cast<std::size_t>(lines));
-        for (int i = 0; i < lines; ++i) filler += kFiller;
+    std::printf("%-10s %-8s %-16s %-24s %s\n", "lines", "repaint", "append", "ms", "x bare");
+    struct Log {
+        const char* name;
+        int pasted;  // characters of a first line without a break, 0 for none
+        int lines;
+    };
+    for (const Log& c : {Log{"100", 0, 100}, Log{"10,000", 0, 10'000}, Log{"100,000", 0, 100'000},
+                         Log{"40,000+10", 40'000, 10}}) {
+        std::wstring filler(static_cast<std::size_t>(c.pasted), L'x');
+        if (c.pasted > 0) filler += L"\r\n";
+        filler.reserve(filler.size() + kFiller.size() * static_cast<std::size_t>(c.lines));
+        for (int i = 0; i < c.lines; ++i) filler += kFiller;
         const int length = static_cast<int>(filler.size());
         for (HWND edit : {log, bare}) {
             SetWindowTextW(edit, filler.c_str());
@@ -210,18 +237,18 @@ bool RunCases()
                     const double ms = TimeOneAppend(v, line, length, repaint);
                     if (i >= kWarmUp) v.samples.push_back(ms);
                     if (GetWindowTextLengthW(v.edit) != length) {
-                        std::fprintf(stderr, "%s: the log did not go back to %d lines\n", v.name,
-                                     lines);
+                        std::fprintf(stderr, "%s: the log did not go back to %d characters\n",
+                                     v.name, length);
                         return false;
                     }
                 }
             }
-            const double bareMedian = Summarise(variants[4].samples).median;
+            const double bareMedian = Summarise(variants[bareIndex].samples).median;
             for (const Variant& v : variants) {
                 const Summary s = Summarise(v.samples);
                 char range[64];
                 std::snprintf(range, sizeof range, "%.2f [%.2f-%.2f]", s.median, s.low, s.high);
-                std::printf("%-8d %-8s %-16s %-24s %.2f\n", lines, repaint ? "yes" : "no", v.name,
+                std::printf("%-10s %-8s %-16s %-24s %.2f\n", c.name, repaint ? "yes" : "no", v.name,
                             range, s.median / bareMedian);
             }
             std::fflush(stdout);

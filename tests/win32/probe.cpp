@@ -10,6 +10,10 @@
 //   probe close             what the window's close box does
 //   probe facts EXE         caption, client size, centring, and the program's
 //                           version record, manifest and icon
+//   probe names             what a screen reader may say for the window and
+//                           each control: its window text, the text of the
+//                           static just before it in z-order, and the name
+//                           and role that oleacc gives
 //   probe hold              keeps a hidden window until killed
 //
 // It finds the window by its class and caption and the controls by where the
@@ -22,6 +26,8 @@
 //                           TEXT or the time is up
 //   probe close-window CAPTION  what its close box does
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -386,6 +392,70 @@ int Facts(HWND form, const wchar_t* exe)
     return 0;
 }
 
+// What oleacc says of the window's object `id`: name and role, or "none".
+std::string Accessible(HWND window, LONG id)
+{
+    IAccessible* accessible = nullptr;
+    const HRESULT made = AccessibleObjectFromWindow(window, static_cast<DWORD>(id), IID_IAccessible,
+                                                    reinterpret_cast<void**>(&accessible));
+    if (made != S_OK || accessible == nullptr) return "none\tnone";
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    std::string said;
+    BSTR name = nullptr;
+    if (accessible->get_accName(self, &name) == S_OK && name != nullptr) {
+        said = Utf8(name);
+    } else {
+        said = "none";
+    }
+    SysFreeString(name);
+    VARIANT role;
+    VariantInit(&role);
+    if (accessible->get_accRole(self, &role) == S_OK && role.vt == VT_I4) {
+        said += "\t" + std::to_string(role.lVal);
+    } else {
+        said += "\tnone";
+    }
+    VariantClear(&role);
+    accessible->Release();
+    return said;
+}
+
+// The static just before `window` in z-order, which screen readers take for
+// the label of a control whose text is its content.
+std::string LabelBefore(HWND window)
+{
+    HWND previous = GetWindow(window, GW_HWNDPREV);
+    wchar_t windowClass[32] = {};
+    if (previous == nullptr || GetClassNameW(previous, windowClass, 32) == 0 ||
+        _wcsicmp(windowClass, L"Static") != 0) {
+        return "none";
+    }
+    return Utf8(TextOf(previous));
+}
+
+int Names(HWND form)
+{
+    CoInitialize(nullptr);
+    std::printf("window\t%s\tnone\t%s\t%s\n", Utf8(TextOf(form)).c_str(),
+                Accessible(form, OBJID_WINDOW).c_str(), Accessible(form, OBJID_CLIENT).c_str());
+    for (const auto& c : Form().controls) {
+        if (c.kind == app::ControlKind::Label) continue;
+        const std::string name(c.name.begin(), c.name.end());
+        HWND window = ControlWindow(form, c);
+        if (window == nullptr) {
+            std::printf("%s\tnone\tnone\tnone\tnone\n", name.c_str());
+            continue;
+        }
+        std::printf("%s\t%s\t%s\t%s\n", name.c_str(), Utf8(TextOf(window)).c_str(),
+                    LabelBefore(window).c_str(), Accessible(window, OBJID_CLIENT).c_str());
+    }
+    CoUninitialize();
+    return 0;
+}
+
 // Wine ends its desktop process soon after the last window on it goes, and on
 // a small machine the next program to open a window then waits some 10 s for
 // a new one. A hidden window keeps the desktop up between tests; being hidden,
@@ -464,6 +534,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"facts" && argc == 3) {
         return WithForm(seconds(60), [&](HWND form) { return Facts(form, argv[2]); });
     }
+    if (command == L"names" && argc == 2) return WithForm(seconds(60), &Names);
     if (command == L"hold" && argc == 2) return Hold();
     if (command == L"origin" && argc == 3) return OtherWindow(argv[2], &Origin);
     if (command == L"text" && argc == 6) {

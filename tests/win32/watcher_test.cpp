@@ -109,6 +109,24 @@ void MessageLoop(const Timeline& timeline)
     }
 }
 
+// The pointer set aside, and the messages that came before handled: a window
+// made under the pointer may get a mouse message of the place it was at, and
+// a told watcher started later would take it for a move.
+void SetPointerAside()
+{
+    SetCursorPos(2, 2);
+    DWORD quietSince = GetTickCount();
+    const DWORD end = quietSince + 2000;
+    while (GetTickCount() - quietSince < 100 && GetTickCount() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+            quietSince = GetTickCount();
+        }
+    }
+}
+
 enum class Passes { kTold, kPolled };
 
 std::string NameOf(const testing::TestParamInfo<Passes>& info)
@@ -156,7 +174,7 @@ protected:
     {
         window = BuildWindow();
         ASSERT_NE(window, nullptr);
-        SetCursorPos(2, 2);
+        SetPointerAside();
     }
     void TearDown() override
     {

@@ -394,6 +394,33 @@ TEST_F(Win32Window, AppendingKeepsTheUsersCaretAndSelection)
     });
 }
 
+// Appending with the user's caret elsewhere holds the log's drawing back;
+// what was waiting to be drawn, and the new line where it shows, must still
+// be drawn.
+TEST_F(Win32Window, AppendingWithTheCaretElsewhereStillDrawsTheNewLineAndWhatWasPending)
+{
+    RunWith([&] {
+        app::Window& w = *events.window;
+        const HWND log = Hwnd(u"txtEventLog");
+        const std::u16string before = u"MouseExit: txtEventLog\r\ntyped";
+        w.SetText(u"txtEventLog", before);
+        SendMessageW(log, EM_SETSEL, 0, 0);
+        UpdateWindow(log);
+        const RECT pending{0, 0, 4, 4};
+        InvalidateRect(log, &pending, TRUE);
+
+        w.AppendText(u"txtEventLog", u"MouseOver: Command1\r\n");
+        const LRESULT at = SendMessageW(log, EM_POSFROMCHAR, before.size(), 0);
+        ASSERT_NE(at, -1) << "the new line is not in view";
+        HRGN update = CreateRectRgn(0, 0, 0, 0);
+        GetUpdateRgn(log, update, FALSE);
+        EXPECT_TRUE(PtInRegion(update, 1, 1)) << "what was pending is no longer";
+        EXPECT_TRUE(PtInRegion(update, LOWORD(at) + 1, static_cast<short>(HIWORD(at)) + 1))
+            << "the new line is not drawn";
+        DeleteObject(update);
+    });
+}
+
 TEST_F(Win32Window, EventLogNeverStopsGrowing)
 {
     RunWith([this] {

@@ -19,7 +19,8 @@ constexpr const char* kUsage =
     "  BUILD  the Windows build's folder, with the probe and the package it installs\n"
     "  EXE    the program to test; BUILD/app/MouseOverTest.exe by default\n"
     "  TEST   hover (every scenario of hover.txt) or one scenario's name, keyboard,\n"
-    "         facts (the window and the program's resources), example (the Win32\n"
+    "         facts (the window and the program's resources), names (what a screen\n"
+    "         reader says for the window and its controls), example (the Win32\n"
     "         example built against the installed package)\n";
 
 struct Test {
@@ -38,6 +39,7 @@ std::vector<Test> Named(const std::string& name)
     }
     if (name == "keyboard") tests.push_back({name, &PlayKeyboard});
     if (name == "facts") tests.push_back({name, &CheckWindowFacts});
+    if (name == "names") tests.push_back({name, &CheckAccessibleNames});
     if (name == "example") tests.push_back({name, &CheckInstalledExample});
     return tests;
 }

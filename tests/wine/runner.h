@@ -124,6 +124,7 @@ std::string Shown(const std::string& text);
 void PlayHover(Wine& wine, const testing_support::Scenario& scenario);
 void PlayKeyboard(Wine& wine);
 void CheckWindowFacts(Wine& wine);
+void CheckAccessibleNames(Wine& wine);
 void CheckInstalledExample(Wine& wine);
 
 }  // namespace mouseover::wine_testing

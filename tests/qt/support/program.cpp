@@ -84,6 +84,17 @@ std::optional<int> Program::WaitForExit(std::chrono::milliseconds deadline)
     return code;
 }
 
+void Program::Terminate(std::chrono::milliseconds deadline)
+{
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (!WaitForExit(deadline)) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
 std::vector<std::string> Program::Lines(const fs::path& path)
 {
     std::ifstream in(path);

@@ -26,6 +26,10 @@ public:
     // The exit code, 128 + signal when killed, nullopt while it still runs.
     std::optional<int> WaitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
+    // Asks it to end, as a session ends its services, so that it can end its
+    // own children; killed if it has not ended by the deadline.
+    void Terminate(std::chrono::milliseconds deadline = std::chrono::seconds(5));
+
     pid_t pid() const { return pid_; }
     std::vector<std::string> StdoutLines() const { return Lines(stdoutPath_); }
     std::vector<std::string> StderrLines() const { return Lines(stderrPath_); }
