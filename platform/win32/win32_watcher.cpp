@@ -84,97 +84,6 @@ private:
     std::optional<POINT> point_;
 };
 
-// Win32Form's controls, but the window's children read again only once the
-// hooks told of a change (or could not), not at every lookup: each read is a
-// wineserver request a window. Names still come from the ids as they are at
-// each lookup. Off, it is Win32Form itself, as polling needs.
-class ToldForm final : public Form {
-public:
-    ToldForm(const Win32Form& form, HWND window, std::map<int, std::u16string> names)
-        : form_(form), window_(window), controls_(std::move(names))
-    {
-    }
-
-    void Cache(bool on)
-    {
-        caching_ = on;
-        Forget();
-    }
-    void Forget() { controls_.fresh = false; }
-    void Read() const
-    {
-        if (!caching_ || controls_.fresh || !IsWindow(window_)) return;
-        controls_.children.clear();
-        EnumChildWindows(window_, &Visit, reinterpret_cast<LPARAM>(&controls_.children));
-        controls_.fresh = true;
-    }
-
-    const ControlCollection* Controls() const override
-    {
-        if (!caching_) return form_.Controls();
-        if (!IsWindow(window_)) return nullptr;
-        Read();
-        return &controls_;
-    }
-
-private:
-    class Child final : public Control {
-    public:
-        Child(HWND window, const std::map<int, std::u16string>& names)
-            : window_(window), names_(names)
-        {
-        }
-        std::optional<Handle> hWnd() const override
-        {
-            if (!IsWindow(window_)) return std::nullopt;
-            return ToHandle(window_);
-        }
-        std::optional<std::u16string> Name() const override
-        {
-            const auto named = names_.find(GetDlgCtrlID(window_));
-            if (!IsWindow(window_) || named == names_.end()) return std::nullopt;
-            return named->second;
-        }
-
-    private:
-        HWND window_;
-        const std::map<int, std::u16string>& names_;
-    };
-
-    // Every child is kept, named or not: an id may change without a word.
-    struct Collection final : ControlCollection {
-        explicit Collection(std::map<int, std::u16string> table) : names(std::move(table)) {}
-        std::optional<std::int32_t> Count() const override
-        {
-            items.clear();
-            for (HWND child : children)
-                if (names.count(GetDlgCtrlID(child)) != 0) items.emplace_back(child, names);
-            return static_cast<std::int32_t>(items.size());
-        }
-        const Control* Item(std::int16_t index) const override
-        {
-            if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return nullptr;
-            return &items[static_cast<std::size_t>(index)];
-        }
-
-        std::map<int, std::u16string> names;
-        std::vector<HWND> children;
-        mutable std::vector<Child> items;
-        bool fresh = false;
-    };
-
-    static BOOL CALLBACK Visit(HWND child, LPARAM context)
-    {
-        reinterpret_cast<std::vector<HWND>*>(context)->push_back(child);
-        return TRUE;
-    }
-
-    const Win32Form& form_;
-    HWND window_;
-    bool caching_ = false;
-    mutable Collection controls_;
-};
-
 // What a told watcher hears from the thread's hooks. Each only queues a
 // pass and posts one wake-up: no hit test, no callback.
 class Told {
@@ -350,9 +259,8 @@ struct Win32HoverWatcher::Private final : Told {
         : ownSystem(std::move(own)),
           sampled(system),
           watched(window),
-          form(window, names),
-          toldForm(form, window, std::move(names)),
-          driver(sampled, toldForm, callbacks)
+          form(window, std::move(names)),
+          driver(sampled, form, callbacks)
     {
     }
     ~Private() { Hear(false); }
@@ -370,7 +278,7 @@ struct Win32HoverWatcher::Private final : Told {
     // WinEvent comes once the window is gone and can no longer be placed.
     void Changed(HWND window, DWORD what) override
     {
-        toldForm.Forget();
+        form.ForgetChildren();
         if (what == EVENT_OBJECT_DESTROY || window == watched || IsChild(watched, window) ||
             (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) == 0)
             TellNow();
@@ -379,8 +287,8 @@ struct Win32HoverWatcher::Private final : Told {
     // Read now, not at the next arrival's lookup.
     void Resumed() override
     {
-        toldForm.Forget();
-        toldForm.Read();
+        form.ForgetChildren();
+        form.ReadChildren();
         TellNow();
     }
     bool Waking() const override { return runPosted; }
@@ -436,7 +344,6 @@ struct Win32HoverWatcher::Private final : Told {
     Sampled sampled;
     HWND watched;
     Win32Form form;
-    ToldForm toldForm;
     Callbacks callbacks;
     detector::PassDriver driver;
     HWND messageWindow = nullptr;
@@ -538,7 +445,9 @@ bool Win32HoverWatcher::Start()
     Private& d = *d_;
     KillTimer(d.messageWindow, kTimerId);
     d.told = true;
-    d.toldForm.Cache(true);
+    // Each read of the children is a request to the window system a window;
+    // told of every change, the watcher reads them only after one.
+    d.form.KeepChildren(true);
     d.Hear(true);
     d.driver.Start();
     // The control under the pointer now: the hook tells only of what changes.
@@ -551,7 +460,7 @@ bool Win32HoverWatcher::Start(UINT intervalMs)
     if (!MakeWindow()) return false;
     if (SetTimer(d_->messageWindow, kTimerId, intervalMs, nullptr) == 0) return false;
     d_->told = false;
-    d_->toldForm.Cache(false);
+    d_->form.KeepChildren(false);
     d_->Hear(false);
     d_->sampled.Use(std::nullopt);
     d_->driver.Start();

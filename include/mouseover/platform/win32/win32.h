@@ -104,6 +104,14 @@ public:
     const ControlCollection* Controls() const override;
 
 private:
+    friend class Win32HoverWatcher;
+    // For an event-driven watcher, told of every change of the window's
+    // children: they are kept from one lookup to the next, and read again
+    // only after ForgetChildren. Names still follow the ids at each lookup.
+    void KeepChildren(bool on);
+    void ForgetChildren();
+    void ReadChildren() const;
+
     class Collection;
     std::unique_ptr<Collection> controls_;
 };
