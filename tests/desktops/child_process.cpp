@@ -75,20 +75,28 @@ ChildProcess::ChildProcess(const Options& options)
     }
     char* const* const env = options.environment ? envp.data() : environ;
 
-    const int input = OpenFor(options.input, O_RDONLY, 0);
-    const int output = OpenFor(options.output, O_WRONLY | O_CREAT | O_TRUNC, options.fileMode);
-    const int errors =
-        options.errors == options.output
-            ? output
-            : OpenFor(options.errors, O_WRONLY | O_CREAT | O_TRUNC, options.fileMode);
-    const auto closeFiles = [&] {
-        if (input >= 0) close(input);
-        if (output >= 0) close(output);
-        if (errors >= 0 && errors != output) close(errors);
-    };
+    // The parent's copies, closed once the child has its own.
+    struct Files {
+        int input = -1;
+        int output = -1;
+        int errors = -1;
+        ~Files()
+        {
+            if (input >= 0) close(input);
+            if (output >= 0) close(output);
+            if (errors >= 0 && errors != output) close(errors);
+        }
+    } files;
+    files.input = OpenFor(options.input, O_RDONLY, 0);
+    files.output = OpenFor(options.output, O_WRONLY | O_CREAT | O_TRUNC, options.fileMode);
+    files.errors = options.errors == options.output
+                       ? files.output
+                       : OpenFor(options.errors, O_WRONLY | O_CREAT | O_TRUNC, options.fileMode);
+    const int input = files.input;
+    const int output = files.output;
+    const int errors = files.errors;
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
-        closeFiles();
         throw std::runtime_error("pipe failed");
     }
     const uid_t uid = options.uid.value_or(geteuid());
@@ -98,7 +106,6 @@ ChildProcess::ChildProcess(const Options& options)
 
     pid_ = fork();
     if (pid_ < 0) {
-        closeFiles();
         close(report[0]);
         close(report[1]);
         throw std::runtime_error("fork failed");
@@ -122,7 +129,6 @@ ChildProcess::ChildProcess(const Options& options)
         execvpe(argv[0], argv.data(), env);
         Fail(report[1], kExec);
     }
-    closeFiles();
     close(report[1]);
     Report failure{};
     ssize_t got;
