@@ -141,7 +141,8 @@ public:
     const std::u16string name;
     const RECT rect;            // client pixels of the form
     HWND window = nullptr;      // none for a label
-    std::u16string caption;     // a label's text, which has no window to keep it
+    HWND text = nullptr;        // a label's static, which draws it
+    std::u16string caption;     // a label's text
     HBITMAP picture = nullptr;  // a picture box's image
 };
 
@@ -271,6 +272,18 @@ void FormWindow::CreateControl(FormControl& control)
     DWORD extendedStyle = 0;
     switch (control.description.kind) {
         case ControlKind::Label:
+            // A static draws it, and says it to screen readers; it answers
+            // the hit test as transparent, so the pointer over it is over the
+            // form, and it is no control's window.
+            control.text = CreateWindowExW(
+                0, L"STATIC", Wide(control.caption).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT,
+                control.rect.left, control.rect.top, control.rect.right - control.rect.left,
+                control.rect.bottom - control.rect.top, window_,
+                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + control.index)),
+                ProgramInstance(), nullptr);
+            if (control.text != nullptr) {
+                SendMessageW(control.text, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+            }
             return;
         case ControlKind::CommandButton:
             windowClass = L"BUTTON";
@@ -367,7 +380,7 @@ void FormWindow::SetText(std::u16string_view control, std::u16string_view text)
     if (found == nullptr || destroyed_) return;
     if (found->description.kind == ControlKind::Label) {
         found->caption = text;
-        InvalidateRect(window_, &found->rect, TRUE);
+        if (found->text != nullptr) SetWindowTextW(found->text, Wide(text).c_str());
     } else if (found->window != nullptr && found->description.kind != ControlKind::PictureBox) {
         SetWindowTextW(found->window, Wide(text).c_str());
     }
@@ -470,9 +483,6 @@ LRESULT FormWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
             }
             return 0;
         }
-        case WM_PAINT:
-            PaintLabels();
-            return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = GetFocus();
@@ -509,24 +519,6 @@ void FormWindow::RestoreFocus()
                       ? lastFocus_
                       : GetNextDlgTabItem(window_, nullptr, FALSE);
     if (target != nullptr) SetFocus(target);
-}
-
-// Labels have no window of their own: the form draws their text.
-void FormWindow::PaintLabels()
-{
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window_, &paint);
-    HGDIOBJ previous = SelectObject(dc, font_);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    for (const auto& control : controls_) {
-        if (control->description.kind != ControlKind::Label) continue;
-        const std::wstring text = Wide(control->caption);
-        RECT rect = control->rect;
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_LEFT | DT_WORDBREAK);
-    }
-    SelectObject(dc, previous);
-    EndPaint(window_, &paint);
 }
 
 namespace {

@@ -1,8 +1,8 @@
 // The demo program's window over Win32, built from its description: a
 // top-level window whose controls are real child windows (BUTTON push
 // buttons and check box, EDIT text boxes, a picture box window of its own
-// drawing a GIF resource decoded by GDI+), and labels painted by the window
-// itself so the hit test never sees them, all in one font scaled to the
+// drawing a GIF resource decoded by GDI+), and STATIC labels, which the hit
+// test sees through and no control owns, all in one font scaled to the
 // screen's DPI; Tab leaves a multi-line text box as it leaves every other
 // control, and Escape in one closes nothing.
 //
@@ -70,7 +70,6 @@ private:
 
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControl(FormControl& control);
-    void PaintLabels();
     void RestoreFocus();
     FormControl* Find(std::u16string_view name) const;
 

@@ -17,18 +17,22 @@ struct Callbacks final : detector::clsMouseOverEvents {
     // Copies are called: a callback may replace or destroy the original.
     void MouseOver(std::u16string& name) override
     {
+        onControl = true;
         if (auto call = entered) call(name);
     }
     void MouseExit(std::u16string& name) override
     {
+        onControl = false;
         if (auto call = left) call(name);
     }
     void PollingStarted() override
     {
+        onControl = false;
         if (auto call = started) call();
     }
     void PollingStopped() override
     {
+        onControl = false;
         if (auto call = stopped) call();
     }
 
@@ -36,6 +40,7 @@ struct Callbacks final : detector::clsMouseOverEvents {
     std::function<void(const std::u16string&)> entered;
     std::function<void(const std::u16string&)> left;
     std::function<void()> stopped;
+    bool onControl = false;
 };
 
 HINSTANCE ThisModule()
@@ -79,6 +84,97 @@ private:
     std::optional<POINT> point_;
 };
 
+// Win32Form's controls, but the window's children read again only once the
+// hooks told of a change (or could not), not at every lookup: each read is a
+// wineserver request a window. Names still come from the ids as they are at
+// each lookup. Off, it is Win32Form itself, as polling needs.
+class ToldForm final : public Form {
+public:
+    ToldForm(const Win32Form& form, HWND window, std::map<int, std::u16string> names)
+        : form_(form), window_(window), controls_(std::move(names))
+    {
+    }
+
+    void Cache(bool on)
+    {
+        caching_ = on;
+        Forget();
+    }
+    void Forget() { controls_.fresh = false; }
+    void Read() const
+    {
+        if (!caching_ || controls_.fresh || !IsWindow(window_)) return;
+        controls_.children.clear();
+        EnumChildWindows(window_, &Visit, reinterpret_cast<LPARAM>(&controls_.children));
+        controls_.fresh = true;
+    }
+
+    const ControlCollection* Controls() const override
+    {
+        if (!caching_) return form_.Controls();
+        if (!IsWindow(window_)) return nullptr;
+        Read();
+        return &controls_;
+    }
+
+private:
+    class Child final : public Control {
+    public:
+        Child(HWND window, const std::map<int, std::u16string>& names)
+            : window_(window), names_(names)
+        {
+        }
+        std::optional<Handle> hWnd() const override
+        {
+            if (!IsWindow(window_)) return std::nullopt;
+            return ToHandle(window_);
+        }
+        std::optional<std::u16string> Name() const override
+        {
+            const auto named = names_.find(GetDlgCtrlID(window_));
+            if (!IsWindow(window_) || named == names_.end()) return std::nullopt;
+            return named->second;
+        }
+
+    private:
+        HWND window_;
+        const std::map<int, std::u16string>& names_;
+    };
+
+    // Every child is kept, named or not: an id may change without a word.
+    struct Collection final : ControlCollection {
+        explicit Collection(std::map<int, std::u16string> table) : names(std::move(table)) {}
+        std::optional<std::int32_t> Count() const override
+        {
+            items.clear();
+            for (HWND child : children)
+                if (names.count(GetDlgCtrlID(child)) != 0) items.emplace_back(child, names);
+            return static_cast<std::int32_t>(items.size());
+        }
+        const Control* Item(std::int16_t index) const override
+        {
+            if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return nullptr;
+            return &items[static_cast<std::size_t>(index)];
+        }
+
+        std::map<int, std::u16string> names;
+        std::vector<HWND> children;
+        mutable std::vector<Child> items;
+        bool fresh = false;
+    };
+
+    static BOOL CALLBACK Visit(HWND child, LPARAM context)
+    {
+        reinterpret_cast<std::vector<HWND>*>(context)->push_back(child);
+        return TRUE;
+    }
+
+    const Win32Form& form_;
+    HWND window_;
+    bool caching_ = false;
+    mutable Collection controls_;
+};
+
 // What a told watcher hears from the thread's hooks. Each only queues a
 // pass and posts one wake-up: no hit test, no callback.
 class Told {
@@ -86,6 +182,10 @@ public:
     virtual void Moved(POINT point, HWND window, bool client) = 0;
     virtual void Changed(HWND window, DWORD event) = 0;
     virtual void Left() = 0;
+    // The hooks were off meanwhile: what they would have told is unknown.
+    virtual void Resumed() = 0;
+    virtual bool Waking() const = 0;
+    virtual bool OnControl() const = 0;
 
 protected:
     ~Told() = default;
@@ -114,7 +214,20 @@ public:
         if (watchers.empty()) {
             delete current;
             current = nullptr;
+        } else {
+            // The watcher that was to resume them may be gone.
+            Settle();
         }
+    }
+    // At the end of a batch of passes.
+    static void Settle()
+    {
+        if (current == nullptr) return;
+        const bool resumed = current->quiet_;
+        current->quiet_ = false;
+        current->Rehook();
+        if (resumed)
+            for (Told* told : current->watchers_) told->Resumed();
     }
 
 private:
@@ -123,8 +236,7 @@ private:
         const DWORD thread = GetCurrentThreadId();
         const DWORD process = GetCurrentProcessId();
         mouse_ = SetWindowsHookExW(WH_MOUSE, &MouseProc, nullptr, thread);
-        messages_ = SetWindowsHookExW(WH_GETMESSAGE, &MessageProc, nullptr, thread);
-        sent_ = SetWindowsHookExW(WH_CALLWNDPROC, &SentProc, nullptr, thread);
+        Rehook();
         const auto hook = [&](DWORD first, DWORD last, DWORD ofProcess, DWORD flags) {
             if (HWINEVENTHOOK h = SetWinEventHook(first, last, nullptr, &EventProc, ofProcess, 0,
                                                   WINEVENT_OUTOFCONTEXT | flags))
@@ -140,9 +252,45 @@ private:
     ~ThreadHooks()
     {
         if (mouse_ != nullptr) UnhookWindowsHookEx(mouse_);
+        UnhookQuietOnes();
+        for (HWINEVENTHOOK h : events_) UnhookWinEvent(h);
+    }
+
+    // Under Wine each hook called costs three wineserver requests, and an
+    // arrival calls these five times before its pass (the message taken
+    // twice, our window sent its WM_SETCURSOR twice and WM_NCHITTEST):
+    // between a move and the end of its batch they are off, and what they
+    // would have told is then found by one more pass. A leave matters only
+    // from a control: the message hook is on only while one is reported.
+    void Rehook()
+    {
+        const DWORD thread = GetCurrentThreadId();
+        if (sent_ == nullptr) sent_ = SetWindowsHookExW(WH_CALLWNDPROC, &SentProc, nullptr, thread);
+        const bool leaves = std::any_of(watchers_.begin(), watchers_.end(),
+                                        [](const Told* told) { return told->OnControl(); });
+        if (leaves && messages_ == nullptr) {
+            messages_ = SetWindowsHookExW(WH_GETMESSAGE, &MessageProc, nullptr, thread);
+        } else if (!leaves && messages_ != nullptr) {
+            UnhookWindowsHookEx(messages_);
+            messages_ = nullptr;
+        }
+    }
+    void UnhookQuietOnes()
+    {
         if (messages_ != nullptr) UnhookWindowsHookEx(messages_);
         if (sent_ != nullptr) UnhookWindowsHookEx(sent_);
-        for (HWINEVENTHOOK h : events_) UnhookWinEvent(h);
+        messages_ = nullptr;
+        sent_ = nullptr;
+    }
+    // Only once a watcher's batch is on its way: its end resumes them.
+    void Quiet()
+    {
+        if (quiet_) return;
+        if (std::none_of(watchers_.begin(), watchers_.end(),
+                         [](const Told* told) { return told->Waking(); }))
+            return;
+        quiet_ = true;
+        UnhookQuietOnes();
     }
 
     static LRESULT CALLBACK MouseProc(int code, WPARAM message, LPARAM lParam)
@@ -152,6 +300,7 @@ private:
             const auto& mouse = *reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
             for (Told* told : current->watchers_)
                 told->Moved(mouse.pt, mouse.hwnd, message == WM_MOUSEMOVE);
+            current->Quiet();
         }
         return CallNextHookEx(nullptr, code, message, lParam);
     }
@@ -187,6 +336,7 @@ private:
     HHOOK mouse_ = nullptr;
     HHOOK messages_ = nullptr;
     HHOOK sent_ = nullptr;
+    bool quiet_ = false;
     std::vector<HWINEVENTHOOK> events_;
 };
 
@@ -200,8 +350,9 @@ struct Win32HoverWatcher::Private final : Told {
         : ownSystem(std::move(own)),
           sampled(system),
           watched(window),
-          form(window, std::move(names)),
-          driver(sampled, form, callbacks)
+          form(window, names),
+          toldForm(form, window, std::move(names)),
+          driver(sampled, toldForm, callbacks)
     {
     }
     ~Private() { Hear(false); }
@@ -219,11 +370,21 @@ struct Win32HoverWatcher::Private final : Told {
     // WinEvent comes once the window is gone and can no longer be placed.
     void Changed(HWND window, DWORD what) override
     {
+        toldForm.Forget();
         if (what == EVENT_OBJECT_DESTROY || window == watched || IsChild(watched, window) ||
             (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) == 0)
             TellNow();
     }
     void Left() override { TellNow(); }
+    // Read now, not at the next arrival's lookup.
+    void Resumed() override
+    {
+        toldForm.Forget();
+        toldForm.Read();
+        TellNow();
+    }
+    bool Waking() const override { return runPosted; }
+    bool OnControl() const override { return callbacks.onControl; }
 
     void TellNow()
     {
@@ -254,10 +415,13 @@ struct Win32HoverWatcher::Private final : Told {
     // whose messages go to the window beneath. A window that tracks itself
     // already is left as it is. Under Wine the tracking is polled at the
     // hover time, as for any program that tracks its controls: the price of
-    // seeing such a leave at all.
+    // seeing such a leave at all. From no control, a leave changes nothing.
     void TrackLeaving()
     {
-        if (trackWindow == nullptr) return;
+        if (trackWindow == nullptr || !callbacks.onControl) {
+            trackWindow = nullptr;
+            return;
+        }
         const DWORD flags = TME_LEAVE | (trackClient ? 0 : TME_NONCLIENT);
         TRACKMOUSEEVENT query{sizeof query, TME_QUERY, nullptr, 0};
         if (!TrackMouseEvent(&query) || query.hwndTrack != trackWindow ||
@@ -272,6 +436,7 @@ struct Win32HoverWatcher::Private final : Told {
     Sampled sampled;
     HWND watched;
     Win32Form form;
+    ToldForm toldForm;
     Callbacks callbacks;
     detector::PassDriver driver;
     HWND messageWindow = nullptr;
@@ -373,6 +538,7 @@ bool Win32HoverWatcher::Start()
     Private& d = *d_;
     KillTimer(d.messageWindow, kTimerId);
     d.told = true;
+    d.toldForm.Cache(true);
     d.Hear(true);
     d.driver.Start();
     // The control under the pointer now: the hook tells only of what changes.
@@ -385,6 +551,7 @@ bool Win32HoverWatcher::Start(UINT intervalMs)
     if (!MakeWindow()) return false;
     if (SetTimer(d_->messageWindow, kTimerId, intervalMs, nullptr) == 0) return false;
     d_->told = false;
+    d_->toldForm.Cache(false);
     d_->Hear(false);
     d_->sampled.Use(std::nullopt);
     d_->driver.Start();
@@ -414,6 +581,7 @@ void Win32HoverWatcher::Tick()
     }
     d.sampled.Use(std::nullopt);
     d.TrackLeaving();
+    ThreadHooks::Settle();
 }
 
 }  // namespace mouseover::platform::win32

@@ -442,7 +442,6 @@ int Names(HWND form)
     std::printf("window\t%s\tnone\t%s\t%s\n", Utf8(TextOf(form)).c_str(),
                 Accessible(form, OBJID_WINDOW).c_str(), Accessible(form, OBJID_CLIENT).c_str());
     for (const auto& c : Form().controls) {
-        if (c.kind == app::ControlKind::Label) continue;
         const std::string name(c.name.begin(), c.name.end());
         HWND window = ControlWindow(form, c);
         if (window == nullptr) {

@@ -746,7 +746,7 @@ TEST_F(Win32FormOverAWindow, HasTheNamedChildWindowsInZOrderAtEveryDepth)
 }
 
 // Windows' hit test sees through static labels and group boxes to the window
-// behind them, as it does for the demo window's painted labels.
+// behind them, as it does for the demo window's labels.
 TEST_F(Win32FormOverAWindow, TheHitTestFindsTheNestedControlAndSeesThroughLabelsAndGroups)
 {
     platform::win32::Win32WindowSystem windowSystem;

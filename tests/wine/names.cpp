@@ -2,8 +2,8 @@
 // reads it from another program: for each control, the text a reader takes
 // for its name (the window text of a button, a check box or a picture, the
 // static just before a text box in z-order, whose own text is its content),
-// and the name and role that oleacc gives. Labels are painted text, which
-// readers read off the screen: they have no window to ask.
+// and the name and role that oleacc gives. A label is a static, named by
+// its text.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -30,7 +30,7 @@ struct NamedControl {
     std::string control;
     From from;
     std::string name;
-    const char* role;  // nullptr: whatever oleacc says; Wine 8 says client of a button
+    const char* role;  // nullptr: whatever oleacc says; Wine 8 says client of a button or a static
 };
 
 const std::vector<NamedControl> kExpected = {
@@ -66,14 +66,18 @@ std::map<std::string, std::vector<std::string>> Parse(const std::string& lines)
 void CheckAccessibleNames(Wine& wine)
 {
     const app::FormDescription& form = app::frmMouseOverTest::Description();
-    // A control added to the window needs its row.
+    // A label is named by what it says; any other control added to the
+    // window needs its row.
+    std::vector<NamedControl> expected = kExpected;
     for (const auto& c : form.controls) {
         const std::string name = testing_support::Narrow(c.name);
-        const bool listed =
-            std::any_of(kExpected.begin(), kExpected.end(),
-                        [&](const NamedControl& row) { return row.control == name; });
-        if (listed != (c.kind != app::ControlKind::Label)) {
-            throw Failure(name + (listed ? " is a label with a row" : " has no row"));
+        if (c.kind == app::ControlKind::Label) {
+            expected.push_back({name, From::WindowText, testing_support::Narrow(c.text), nullptr});
+            continue;
+        }
+        if (std::none_of(kExpected.begin(), kExpected.end(),
+                         [&](const NamedControl& row) { return row.control == name; })) {
+            throw Failure(name + " has no row");
         }
     }
 
@@ -98,7 +102,7 @@ void CheckAccessibleNames(Wine& wine)
         (oleacc && (window->second[4] != caption || window->second[5] != kClient))) {
         wrong += "  the window is not named by its caption\n";
     }
-    for (const NamedControl& row : kExpected) {
+    for (const NamedControl& row : expected) {
         const auto found = objects.find(row.control);
         if (found == objects.end() || found->second.size() != 4) {
             wrong += "  " + row.control + " is missing\n";
