@@ -49,7 +49,7 @@ desktop_start() {
     exec {fd}<&-
     export DISPLAY=":$number"
     # For the end of ./test, which checks that its own servers took their
-    # files with them (tests/x11/private_xvfb.cpp records them the same way).
+    # files with them (tests/desktops/private_xvfb.cpp records them the same way).
     if [[ -n ${MOUSEOVER_TEST_X_SERVERS:-} ]]; then
         echo "$number $desktop_xvfb $(date +%s%N)" >>"$MOUSEOVER_TEST_X_SERVERS" || return 1
     fi

@@ -23,11 +23,11 @@
 #include <string>
 #include <thread>
 
+#include "desktops/desktop.h"
 #include "mouseover/detector/clsMouseOver.h"
 #include "mouseover/platform/qt/qt.h"
 #include "mouseover/platform/qt/watcher.h"
 #include "support/peer.h"
-#include "wayland/desktop.h"
 
 namespace mouseover {
 namespace {

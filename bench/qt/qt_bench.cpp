@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "desktops/desktop.h"
 #include "frmMouseOverTest.h"
 #include "mouseover/platform/platform.h"
-#include "wayland/desktop.h"
 
 namespace mouseover {
 namespace {

@@ -3,11 +3,7 @@
 // plain Qt, started in turn on an X server of the benchmark's own, so that
 // the ratios hold whatever the machine.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -20,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "x11/private_xvfb.h"
-
-extern char** environ;
+#include "desktops/child_process.h"
+#include "desktops/private_xvfb.h"
 
 namespace mouseover {
 namespace {
@@ -34,18 +29,16 @@ double MillisecondsToMappedWindow(Display* display, const char* program)
 {
     // Anything left from the last start is old news.
     XSync(display, True);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
+    desktops::ChildProcess::Options options;
+    options.argv = {program};
+    options.output = options.errors = "/dev/null";
     const auto start = Clock::now();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) {
+    desktops::ChildProcess child;
+    try {
+        child = desktops::ChildProcess(options);
+    } catch (const std::runtime_error&) {
         throw std::runtime_error(std::string("cannot start ") + program);
     }
-    posix_spawn_file_actions_destroy(&actions);
 
     double milliseconds = -1;
     const auto deadline = start + std::chrono::seconds(20);
@@ -61,8 +54,7 @@ double MillisecondsToMappedWindow(Display* display, const char* program)
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
         if (milliseconds < 0) poll(&fd, 1, 100);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    child.Kill();
     if (milliseconds < 0) throw std::runtime_error(std::string(program) + " mapped no window");
     return milliseconds;
 }

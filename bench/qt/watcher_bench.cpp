@@ -11,11 +11,11 @@
 #include <QTimer>
 #include <chrono>
 
+#include "desktops/private_xvfb.h"
+#include "desktops/x_client.h"
 #include "mouseover/detector/clsMouseOver.h"
 #include "mouseover/platform/qt/qt.h"
 #include "mouseover/platform/qt/watcher.h"
-#include "x11/private_xvfb.h"
-#include "x11/x_client.h"
 
 namespace mouseover {
 namespace {

@@ -14,7 +14,7 @@ seconds=${1:-30}
 
 scripts/build-preset.sh --quiet qt mouseover_xtest
 scripts/build-preset.sh --quiet win32 MouseOverTest mouseover_win32_probe
-xtest=build/qt/tests/x11/mouseover_xtest
+xtest=build/qt/tests/desktops/mouseover_xtest
 program_exe=build/win32/app/MouseOverTest.exe
 probe=build/win32/tests/win32/mouseover_win32_probe.exe
 program=

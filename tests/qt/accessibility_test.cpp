@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "desktops/own_folder.h"
 #include "frmMouseOverTest.h"
 #include "support/gui_session.h"
 #include "support/narrow.h"
@@ -42,10 +43,8 @@ std::string Shown(const std::vector<AccessibleObject>& objects)
 // accessibility bus and its registry as a desktop session does.
 class AccessibilityBus {
 public:
-    AccessibilityBus()
+    AccessibilityBus() : folder_("mouseover-a11y"), dir_(folder_.path())
     {
-        std::string dir = (fs::temp_directory_path() / "mouseover-a11y-XXXXXX").string();
-        if (mkdtemp(dir.data()) != nullptr) dir_ = dir;
         const std::string bus = dir_ + "/bus";
         environment_ = {
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus},
@@ -58,7 +57,7 @@ public:
             MOUSEOVER_DBUS_DAEMON, environment_,
             std::vector<std::string>{"--session", "--nofork", "--nopidfile",
                                      "--address=unix:path=" + bus});
-        ready_ = !dir_.empty() && WaitUntil([&] { return fs::exists(bus); });
+        ready_ = WaitUntil([&] { return fs::exists(bus); });
         if (!ready_) return;
         launcher_ = std::make_unique<Program>(MOUSEOVER_ATSPI_BUS_LAUNCHER, environment_,
                                               std::vector<std::string>{"--launch-immediately"});
@@ -69,8 +68,6 @@ public:
     {
         if (launcher_) launcher_->Terminate();
         if (session_) session_->Terminate();
-        std::error_code ignored;
-        if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
     AccessibilityBus(const AccessibilityBus&) = delete;
@@ -129,6 +126,7 @@ private:
         return tree;
     }
 
+    desktops::OwnFolder folder_;  // outlives the buses
     std::string dir_;
     std::map<std::string, std::string> environment_;
     std::unique_ptr<Program> session_;

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "desktops/x_client.h"
 #include "support/gui_session.h"
 #include "support/program.h"
-#include "x11/x_client.h"
 
 namespace mouseover::qt_testing {
 namespace {

@@ -16,14 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include "desktops/desktop.h"
 #include "frmMouseOverTest.h"
 #include "support/gui_session.h"
 #include "support/program.h"
-#include "wayland/desktop.h"
-#include "wayland/headless_sway.h"
-#include "wayland/virtual_pointer.h"
-#include "x11/private_xvfb.h"
-#include "x11/x_client.h"
+#if MOUSEOVER_DESKTOPS_SWAY
+#include "desktops/headless_sway.h"
+#include "desktops/virtual_pointer.h"
+#endif
+#include "desktops/own_folder.h"
+#include "desktops/private_xvfb.h"
+#include "desktops/x_client.h"
 
 namespace mouseover::qt_testing {
 namespace {
@@ -335,15 +338,17 @@ TEST(Program, LosingTheXServerWhereNoLocaleIsSetEndsItWithOneLine)
 // when the compositor goes, it ends with one line.
 TEST(Program, OnWaylandRunsNativelyAndLosingTheCompositorEndsItWithOneLine)
 {
+#if !MOUSEOVER_DESKTOPS_SWAY
+    GTEST_SKIP() << "the tests' desktops were built without sway";
+#else
     wayland_testing::HeadlessSway sway({}, "for_window [title=\".*\"] floating enable");
     const wayland_testing::Output& output = sway.output();
     wayland_testing::VirtualPointer hand(sway.socket(), output.layoutWidth(),
                                          output.layoutHeight());
-    std::string runtime = (fs::temp_directory_path() / "mouseover-runtime-XXXXXX").string();
-    ASSERT_NE(mkdtemp(runtime.data()), nullptr);
+    const desktops::OwnFolder runtime("mouseover-runtime");
     Program program({{"DISPLAY", Display()},
                      {"WAYLAND_DISPLAY", sway.socket()},
-                     {"XDG_RUNTIME_DIR", runtime},
+                     {"XDG_RUNTIME_DIR", runtime.path()},
                      {"XDG_SESSION_TYPE", ""},
                      {"QT_QPA_PLATFORM", ""}});
     const auto& caption = app::frmMouseOverTest::Description().caption;
@@ -363,13 +368,13 @@ TEST(Program, OnWaylandRunsNativelyAndLosingTheCompositorEndsItWithOneLine)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sway.End();
     const auto code = program.WaitForExit();
-    fs::remove_all(runtime);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 1);
     const auto lines = program.StderrLines();
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
     EXPECT_NE(lines[0].find("lost the connection to the Wayland compositor"), std::string::npos)
         << lines[0];
+#endif
 }
 
 }  // namespace

@@ -396,7 +396,7 @@ TEST_P(QtWatcher, StartedAgainAnnouncesTheControlUnderThePointerAgain)
 }
 
 // A few pixels aside from the centre of `name`, as a hand moves on: not onto
-// the last point Qt handled, which it would drop (tests/wayland/NOTES.md).
+// the last point Qt handled, which it would drop (tests/qt/wayland/NOTES.md).
 void NudgeTo(OwnWindow& w, const char* name)
 {
     const ScreenPoint centre = w.RectOf(QString::fromLatin1(name)).Centre();

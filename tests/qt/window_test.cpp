@@ -265,7 +265,7 @@ TEST(WaylandDemoWindow, TheTitleBarIsNoControl)
         ASSERT_NO_FATAL_FAILURE(AfterPasses(s, log, {"MouseExit: Command1"}));
         // Not onto the very point it left from: Qt drops a motion to the
         // place of the last one it handled, and a title bar it draws itself
-        // hands it none (tests/wayland/NOTES.md).
+        // hands it none (tests/qt/wayland/NOTES.md).
         TheDesktop().MovePointer({command1.x + 3, command1.y});
         ASSERT_NO_FATAL_FAILURE(AfterPasses(s, log, {"MouseOver: Command1"}));
         ASSERT_NO_FATAL_FAILURE(Stop(s));

@@ -1,24 +1,14 @@
 #include "runner.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace mouseover::wine_testing {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string Read(const fs::path& path)
 {
@@ -34,81 +24,40 @@ std::string WithoutCarriageReturns(std::string text)
     return text;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err)
+// Its input empty; ended, if it still runs, as a session ends its services.
+desktops::ChildProcess Spawn(const std::vector<std::string>& argv, const fs::path& out,
+                             const fs::path& err)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out == err) {
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    desktops::ChildProcess::Options options;
+    options.argv = argv;
+    options.input = "/dev/null";
+    options.output = out.string();
+    options.errors = err.string();
+    try {
+        return desktops::ChildProcess(options);
+    } catch (const std::runtime_error&) {
+        throw Failure("cannot run " + argv[0]);
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw Failure("cannot run " + argv[0]);
-    return pid;
-}
-
-int Status(int raw)
-{
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
-
-fs::path MakeWorkFolder()
-{
-    std::string dir = (fs::temp_directory_path() / "mouseover-wine-runner-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("cannot make a work folder");
-    return dir;
 }
 
 }  // namespace
 
 Process::Process(const std::vector<std::string>& argv, const fs::path& output)
-    : pid_(Spawn(argv, output, output))
+    : process_(Spawn(argv, output, output))
 {
-}
-
-Process::~Process()
-{
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    if (!WaitForExit(std::chrono::seconds(5))) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
 }
 
 std::optional<int> Process::WaitForExit(std::chrono::seconds deadline)
 {
-    const auto end = Clock::now() + deadline;
-    for (;;) {
-        int raw = 0;
-        if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-            pid_ = -1;
-            return Status(raw);
-        }
-        if (Clock::now() > end) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    return process_.Wait(deadline);
 }
 
 Output RunToEnd(const std::vector<std::string>& argv, const fs::path& work)
 {
     const fs::path out = work / "run.out";
     const fs::path err = work / "run.err";
-    const pid_t pid = Spawn(argv, out, err);
-    int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-    }
-    Output output{Status(raw), Read(out), Read(err)};
+    const int status = Spawn(argv, out, err).Wait();
+    Output output{status, Read(out), Read(err)};
     fs::remove(out);
     fs::remove(err);
     return output;
@@ -117,15 +66,10 @@ Output RunToEnd(const std::vector<std::string>& argv, const fs::path& work)
 Wine::Wine(fs::path build, fs::path program)
     : build_(std::move(build)),
       program_(std::move(program)),
-      work_(MakeWorkFolder()),
+      workFolder_("mouseover-wine-runner"),
+      work_(workFolder_.path()),
       hand_({}, x11_testing::kWinePace)
 {
-}
-
-Wine::~Wine()
-{
-    std::error_code ignored;
-    fs::remove_all(work_, ignored);
 }
 
 std::unique_ptr<Process> Wine::Start(const fs::path& exe, const std::string& outputName)

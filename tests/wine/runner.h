@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "desktops/child_process.h"
+#include "desktops/own_folder.h"
+#include "desktops/x_client.h"
 #include "support/scenario.h"
-#include "x11/x_client.h"
 
 namespace mouseover::wine_testing {
 
@@ -33,17 +35,13 @@ struct Failure : std::runtime_error {
 class Process {
 public:
     Process(const std::vector<std::string>& argv, const fs::path& output);
-    ~Process();
-
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
 
     // Its exit status, 128 + the signal if one ended it; nullopt if it still
     // runs at the deadline.
     std::optional<int> WaitForExit(std::chrono::seconds deadline);
 
 private:
-    pid_t pid_ = -1;
+    desktops::ChildProcess process_;
 };
 
 struct Output {
@@ -60,7 +58,6 @@ public:
     // `build` is the Windows build's folder, with the probe; `program` the
     // program under test.
     Wine(fs::path build, fs::path program);
-    ~Wine();
 
     Wine(const Wine&) = delete;
     Wine& operator=(const Wine&) = delete;
@@ -80,6 +77,7 @@ public:
 private:
     fs::path build_;
     fs::path program_;
+    desktops::OwnFolder workFolder_;
     fs::path work_;
     x11_testing::XClient hand_;
 };

@@ -1,6 +1,6 @@
 // The real demo window on the Qt backend, in this process, watched from
 // outside: a script on a thread of its own plays the user on the test's
-// desktop (wayland/desktop.h), while the window runs on the main thread
+// desktop (desktops/desktop.h), while the window runs on the main thread
 // exactly as the program runs it. The script reads the window's state on the
 // GUI thread.
 #pragma once
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "desktops/desktop.h"
 #include "mouseover/platform/platform.h"
 #include "runtime.h"
-#include "wayland/desktop.h"
 
 namespace mouseover::qt_testing {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "desktops/desktop.h"
+#include "desktops/x_client.h"
 #include "support/gui_session.h"
-#include "wayland/desktop.h"
-#include "x11/x_client.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
 // A window of a test's own on the test's desktop: built and shown on the GUI
 // thread, which then runs a plain event loop of its own, while a script on a
-// thread of its own moves the real pointer (wayland/desktop.h) and waits for
+// thread of its own moves the real pointer (desktops/desktop.h) and waits for
 // what the window's listeners write down.
 #pragma once
 
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "desktops/desktop.h"
 #include "mouseover/detector/clsMouseOver.h"
 #include "mouseover/platform/qt/qt.h"
 #include "mouseover/platform/qt/watcher.h"
-#include "wayland/desktop.h"
 
 namespace mouseover::qt_testing {
 

@@ -1,16 +1,10 @@
 #include "support/program.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include "support/gui_session.h"
-
-extern char** environ;
+#include <stdexcept>
+#include <utility>
 
 namespace mouseover::qt_testing {
 
@@ -31,68 +25,35 @@ Program::Program(const std::string& path, const std::map<std::string, std::strin
                  std::vector<std::string> arguments)
     : stdoutPath_(OutputPath("stdout")), stderrPath_(OutputPath("stderr"))
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (changes.count(entry.substr(0, entry.find('='))) == 0) env.push_back(entry);
+    desktops::ChildProcess::Options options;
+    options.argv = {path};
+    for (std::string& argument : arguments) options.argv.push_back(std::move(argument));
+    options.environment = desktops::ChildProcess::EnvironmentWith(changes);
+    options.output = stdoutPath_.string();
+    options.errors = stderrPath_.string();
+    options.fileMode = 0600;
+    try {
+        process_ = desktops::ChildProcess(options);
+    } catch (const std::runtime_error&) {
+        // A program that cannot be run never exits: the test's wait says so.
     }
-    for (const auto& [name, value] : changes) {
-        if (!value.empty()) env.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string program = path;
-    std::vector<char*> argv{program.data()};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-        pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
 }
 
 Program::~Program()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
+    process_.Kill();
     fs::remove(stdoutPath_);
     fs::remove(stderrPath_);
 }
 
 std::optional<int> Program::WaitForExit(std::chrono::milliseconds deadline)
 {
-    std::optional<int> code;
-    WaitUntil(
-        [&] {
-            int status = 0;
-            if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return false;
-            pid_ = -1;
-            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return true;
-        },
-        deadline);
-    return code;
+    return process_.Wait(deadline);
 }
 
 void Program::Terminate(std::chrono::milliseconds deadline)
 {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    if (!WaitForExit(deadline)) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    process_.Stop(deadline);
 }
 
 std::vector<std::string> Program::Lines(const fs::path& path)

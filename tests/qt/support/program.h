@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "desktops/child_process.h"
+
 namespace mouseover::qt_testing {
 
 class Program {
@@ -30,14 +32,14 @@ public:
     // own children; killed if it has not ended by the deadline.
     void Terminate(std::chrono::milliseconds deadline = std::chrono::seconds(5));
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return process_.pid(); }
     std::vector<std::string> StdoutLines() const { return Lines(stdoutPath_); }
     std::vector<std::string> StderrLines() const { return Lines(stderrPath_); }
 
 private:
     static std::vector<std::string> Lines(const std::filesystem::path& path);
 
-    pid_t pid_ = -1;
+    desktops::ChildProcess process_;
     std::filesystem::path stdoutPath_;
     std::filesystem::path stderrPath_;
 };

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "x11/x_client.h"
+#include "desktops/x_client.h"
 
 class QWidget;
 
@@ -80,7 +80,8 @@ public:
 
 Desktop& TheDesktop();
 
-// Where sway shows the content of `window`, if it shows it.
+// Where sway shows the content of `window`, if it shows it (where the
+// desktops have sway: MOUSEOVER_DESKTOPS_SWAY).
 std::optional<ScreenRect> ContentIn(const wayland_testing::HeadlessSway& sway,
                                     const WindowId& window);
 

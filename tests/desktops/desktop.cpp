@@ -1,4 +1,4 @@
-#include "wayland/desktop.h"
+#include "desktops/desktop.h"
 
 #include <unistd.h>
 
@@ -12,27 +12,30 @@
 #include <QWindow>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <thread>
 
 #include "mouseover/platform/qt/qt.h"
-#include "wayland/headless_mutter.h"
-#include "wayland/headless_sway.h"
-#include "wayland/virtual_pointer.h"
+#if MOUSEOVER_DESKTOPS_MUTTER
+#include "desktops/headless_mutter.h"
+#endif
+#if MOUSEOVER_DESKTOPS_SWAY
+#include "desktops/headless_sway.h"
+#include "desktops/virtual_pointer.h"
+#endif
+#include "desktops/own_folder.h"
+#include "desktops/private_xvfb.h"
 #include "widgets.h"
-#include "x11/private_xvfb.h"
 
 namespace mouseover::qt_testing {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 Desktop* theDesktop = nullptr;
 
+#if MOUSEOVER_DESKTOPS_SWAY
 // The window of `window.process` (this one's if 0) named `window.title`,
 // in sway's tree.
 std::optional<QJsonObject> Find(const wayland_testing::HeadlessSway& sway, const WindowId& window)
@@ -57,12 +60,7 @@ std::optional<QJsonObject> Find(const wayland_testing::HeadlessSway& sway, const
     return std::nullopt;
 }
 
-std::string MakeRuntimeDir()
-{
-    std::string dir = (fs::temp_directory_path() / "mouseover-runtime-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("no runtime directory");
-    return dir;
-}
+#endif
 
 class XDesktop final : public Desktop {
 public:
@@ -89,26 +87,22 @@ private:
     std::unique_ptr<x11_testing::XClient> user_;
 };
 
+#if MOUSEOVER_DESKTOPS_SWAY
 // Sway floats every window, centred on its one output.
 class SwayDesktop final : public Desktop {
 public:
     SwayDesktop()
         : sway_(wayland_testing::Output::FromEnvironment(),
                 "for_window [title=\".*\"] floating enable"),
-          runtimeDir_(MakeRuntimeDir())
+          runtimeDir_("mouseover-runtime")
     {
         setenv("WAYLAND_DISPLAY", sway_.socket().c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtimeDir_.path().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "wayland", 1);
         unsetenv("DISPLAY");
         Plug();
     }
-    ~SwayDesktop() override
-    {
-        hand_.reset();
-        std::error_code ignored;
-        fs::remove_all(runtimeDir_, ignored);
-    }
+    ~SwayDesktop() override { hand_.reset(); }
 
     void MovePointer(ScreenPoint p) override { hand_->MoveTo({p.x, p.y}); }
     bool MovePointerInHalves(ScreenPoint halves) override
@@ -144,26 +138,24 @@ public:
 
 private:
     wayland_testing::HeadlessSway sway_;
-    std::string runtimeDir_;
+    desktops::OwnFolder runtimeDir_;
     std::unique_ptr<wayland_testing::VirtualPointer> hand_;
 };
 
+#endif
+
+#if MOUSEOVER_DESKTOPS_MUTTER
 // Mutter tells no client where it put a window: a window of this process's
 // is found by the pointer, going over the screen until the backend's hit
 // test finds the window under it, and where in it.
 class MutterDesktop final : public Desktop {
 public:
-    MutterDesktop() : mutter_(1024, 768), runtimeDir_(MakeRuntimeDir())
+    MutterDesktop() : mutter_(1024, 768), runtimeDir_("mouseover-runtime")
     {
         setenv("WAYLAND_DISPLAY", mutter_.socket().c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtimeDir_.path().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "wayland", 1);
         unsetenv("DISPLAY");
-    }
-    ~MutterDesktop() override
-    {
-        std::error_code ignored;
-        fs::remove_all(runtimeDir_, ignored);
     }
 
     void MovePointer(ScreenPoint p) override
@@ -253,13 +245,16 @@ private:
     }
 
     wayland_testing::HeadlessMutter mutter_;
-    std::string runtimeDir_;
+    desktops::OwnFolder runtimeDir_;
     ScreenPoint at_;
     std::map<std::uint32_t, ScreenRect> origins_;  // by window
 };
 
+#endif
+
 }  // namespace
 
+#if MOUSEOVER_DESKTOPS_SWAY
 std::optional<ScreenRect> ContentIn(const wayland_testing::HeadlessSway& sway,
                                     const WindowId& window)
 {
@@ -274,6 +269,8 @@ std::optional<ScreenRect> ContentIn(const wayland_testing::HeadlessSway& sway,
                       at(rect, "y") + at(inner, "y") + window.frameTop, at(inner, "width"),
                       at(inner, "height")};
 }
+
+#endif
 
 WindowId IdOf(QWidget& window)
 {
@@ -312,9 +309,17 @@ std::unique_ptr<Desktop> Desktop::Open()
 {
     std::unique_ptr<Desktop> desktop;
     if (Sway()) {
+#if MOUSEOVER_DESKTOPS_SWAY
         desktop = std::make_unique<SwayDesktop>();
+#else
+        throw std::runtime_error("the tests' desktops were built without sway");
+#endif
     } else if (Mutter()) {
+#if MOUSEOVER_DESKTOPS_MUTTER
         desktop = std::make_unique<MutterDesktop>();
+#else
+        throw std::runtime_error("the tests' desktops were built without mutter");
+#endif
     } else {
         desktop = std::make_unique<XDesktop>();
     }

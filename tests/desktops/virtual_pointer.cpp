@@ -1,4 +1,4 @@
-#include "wayland/virtual_pointer.h"
+#include "desktops/virtual_pointer.h"
 
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>

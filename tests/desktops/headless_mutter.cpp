@@ -1,8 +1,6 @@
-#include "wayland/headless_mutter.h"
+#include "desktops/headless_mutter.h"
 
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -14,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace mouseover::wayland_testing {
@@ -26,42 +25,17 @@ constexpr char kService[] = "org.gnome.Mutter.RemoteDesktop";
 constexpr char kSessionInterface[] = "org.gnome.Mutter.RemoteDesktop.Session";
 constexpr int kLeftButton = 0x110;  // BTN_LEFT
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            const std::string& log)
+// Its output in `log`; it ends with the test that started it.
+desktops::ChildProcess Spawn(std::vector<std::string> argv,
+                             const std::vector<std::string>& environment, const std::string& log)
 {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (freopen(log.c_str(), "w", stdout) == nullptr || dup2(fileno(stdout), 2) < 0) _exit(126);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(0);
-        execvpe(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t& pid)
-{
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid = -1;
+    desktops::ChildProcess::Options options;
+    options.argv = std::move(argv);
+    options.environment = environment;
+    options.output = options.errors = log;
+    options.fileMode = 0666;
+    options.deathSignal = SIGTERM;
+    return desktops::ChildProcess(options);
 }
 
 bool WaitFor(const std::function<bool()>& ready)
@@ -82,10 +56,9 @@ QDBusConnection Bus(const std::string& address)
 
 }  // namespace
 
-HeadlessMutter::HeadlessMutter(int width, int height) : width_(width), height_(height)
+HeadlessMutter::HeadlessMutter(int width, int height)
+    : width_(width), height_(height), folder_("mouseover-mutter"), dir_(folder_.path())
 {
-    dir_ = (std::filesystem::temp_directory_path() / "mouseover-mutter-XXXXXX").string();
-    if (mkdtemp(dir_.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     bus_ = "unix:path=" + dir_ + "/bus";
     socket_ = dir_ + "/wayland-mutter";
     const std::vector<std::string> environment = {
@@ -93,16 +66,25 @@ HeadlessMutter::HeadlessMutter(int width, int height) : width_(width), height_(h
         "XDG_RUNTIME_DIR=" + dir_,           "XDG_CONFIG_HOME=" + dir_,
         "DBUS_SESSION_BUS_ADDRESS=" + bus_,  "GSETTINGS_BACKEND=memory",
     };
-    busPid_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus_},
-                    environment, dir_ + "/dbus.log");
-    if (!WaitFor([&] { return std::filesystem::exists(dir_ + "/bus"); })) {
-        Stop(busPid_);
+    try {
+        busDaemon_ =
+            Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus_},
+                  environment, dir_ + "/dbus.log");
+    } catch (const desktops::StartFailure&) {
         throw std::runtime_error("no session bus for mutter");
     }
-    pid_ = Spawn({"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
-                  std::to_string(width) + "x" + std::to_string(height), "--wayland-display",
-                  "wayland-mutter"},
-                 environment, dir_ + "/mutter.log");
+    if (!WaitFor([&] { return std::filesystem::exists(dir_ + "/bus"); })) {
+        busDaemon_.Stop();
+        throw std::runtime_error("no session bus for mutter");
+    }
+    try {
+        mutter_ = Spawn({"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
+                         std::to_string(width) + "x" + std::to_string(height), "--wayland-display",
+                         "wayland-mutter"},
+                        environment, dir_ + "/mutter.log");
+    } catch (const desktops::StartFailure&) {
+        throw std::runtime_error("mutter did not start (" + dir_ + "/mutter.log)");
+    }
     const bool ready = WaitFor([&] {
         wl_display* display = wl_display_connect(socket_.c_str());
         if (display == nullptr) return false;
@@ -111,8 +93,8 @@ HeadlessMutter::HeadlessMutter(int width, int height) : width_(width), height_(h
         return answers;
     });
     if (!ready) {
-        Stop(pid_);
-        Stop(busPid_);
+        mutter_.Stop();
+        busDaemon_.Stop();
         throw std::runtime_error("mutter did not start (" + dir_ + "/mutter.log)");
     }
 }
@@ -124,10 +106,8 @@ HeadlessMutter::~HeadlessMutter()
                                                       kSessionInterface, QStringLiteral("Stop")));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("mouseover-mutter"));
-    Stop(pid_);
-    Stop(busPid_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    mutter_.Stop();
+    busDaemon_.Stop();
 }
 
 // The session is made at the first move, once the program's QApplication

@@ -12,7 +12,7 @@
 #include <exception>
 #include <string>
 
-#include "x11/x_client.h"
+#include "desktops/x_client.h"
 
 int main(int argc, char** argv)
 {

@@ -1,53 +1,34 @@
-#include "x11/private_xvfb.h"
+#include "desktops/private_xvfb.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include "x11/x_client.h"
+#include "desktops/x_client.h"
 
 namespace mouseover::x11_testing {
 
 namespace {
 
-// The child's output goes nowhere: the servers are chatty. It ends with the
-// test that started it, however that ends, and by SIGTERM, on which an X
-// server removes its socket and lock file as it goes.
-[[noreturn]] void Exec(const char* file, const char* const* argv)
+// The servers are chatty: their output goes nowhere. Each ends with the test
+// that started it, however that ends, and by SIGTERM, on which an X server
+// removes its socket and lock file as it goes.
+desktops::ChildProcess::Options Quiet(std::vector<std::string> argv)
 {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    execvp(file, const_cast<char* const*>(argv));
-    _exit(127);
-}
-
-// Asked to end, then made to if it has not within a few seconds.
-void Stop(pid_t& pid)
-{
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid = -1;
+    desktops::ChildProcess::Options options;
+    options.argv = std::move(argv);
+    options.output = options.errors = "/dev/null";
+    options.deathSignal = SIGTERM;
+    return options;
 }
 
 // A run of the whole suite names a file in MOUSEOVER_TEST_X_SERVERS where
@@ -71,13 +52,6 @@ void Record(const std::string& number, pid_t pid)
     if (!written) throw std::runtime_error(std::string("cannot record the X server in ") + record);
 }
 
-std::string TempDir(const char* prefix)
-{
-    std::string dir = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return dir;
-}
-
 }  // namespace
 
 Desktop Desktop::FromEnvironment()
@@ -92,21 +66,20 @@ Desktop Desktop::FromEnvironment()
 
 PrivateXvfb::PrivateXvfb(const Desktop& desktop)
 {
+    // Left open across exec for the server, which writes its display number
+    // there once it accepts connections.
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
+    try {
+        server_ = desktops::ChildProcess(
+            Quiet({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                   "-dpi", std::to_string(desktop.dpi), "-nolisten", "tcp", "-noreset"}));
+    } catch (const desktops::StartFailure&) {
         close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string dpi = std::to_string(desktop.dpi);
-        const char* const argv[] = {"Xvfb",      "-displayfd",   fd.c_str(), "-screen",
-                                    "0",         "1280x1024x24", "-dpi",     dpi.c_str(),
-                                    "-nolisten", "tcp",          "-noreset", nullptr};
-        Exec("Xvfb", argv);
+        close(fds[1]);
+        throw std::runtime_error("Xvfb did not start (is it installed? scripts/setup.sh)");
     }
     close(fds[1]);
-    // The server writes its display number once it accepts connections.
     std::string number;
     char c = 0;
     while (true) {
@@ -122,7 +95,7 @@ PrivateXvfb::PrivateXvfb(const Desktop& desktop)
     }
     display_ = ":" + number;
     try {
-        Record(number, pid_);
+        Record(number, server_.pid());
     } catch (...) {
         End();
         throw;
@@ -136,22 +109,24 @@ PrivateXvfb::PrivateXvfb(const Desktop& desktop)
 void PrivateXvfb::StartWindowManager()
 {
     // A home of its own: the window manager reads and writes its settings there.
-    home_ = TempDir("mouseover-wm");
-    windowManager_ = fork();
-    if (windowManager_ < 0) throw std::runtime_error("fork failed");
-    if (windowManager_ == 0) {
-        setenv("DISPLAY", display_.c_str(), 1);
-        setenv("HOME", home_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home_ + "/cache").c_str(), 1);
-        const char* const argv[] = {"openbox", "--sm-disable", nullptr};
-        Exec("openbox", argv);
+    home_.emplace("mouseover-wm");
+    const std::string& home = home_->path();
+    desktops::ChildProcess::Options options = Quiet({"openbox", "--sm-disable"});
+    options.environment = desktops::ChildProcess::EnvironmentWith({
+        {"DISPLAY", display_},
+        {"HOME", home},
+        {"XDG_CONFIG_HOME", home + "/config"},
+        {"XDG_CACHE_HOME", home + "/cache"},
+    });
+    try {
+        windowManager_ = desktops::ChildProcess(options);
+    } catch (const desktops::StartFailure&) {
+        throw std::runtime_error("openbox did not start (is it installed? scripts/setup.sh)");
     }
     XClient client(display_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!client.WindowManagerRunning() || !client.WindowManagerManagesNewWindows()) {
-        if (waitpid(windowManager_, nullptr, WNOHANG) == windowManager_) {
-            windowManager_ = -1;
+        if (windowManager_.Wait(std::chrono::milliseconds(0))) {
             throw std::runtime_error("openbox did not start (is it installed? scripts/setup.sh)");
         }
         if (std::chrono::steady_clock::now() > deadline) {
@@ -164,26 +139,19 @@ void PrivateXvfb::StartWindowManager()
 PrivateXvfb::~PrivateXvfb()
 {
     End();
-    if (!home_.empty()) std::filesystem::remove_all(home_);
 }
 
 void PrivateXvfb::End()
 {
-    Stop(windowManager_);
-    Stop(pid_);
+    windowManager_.Stop();
+    server_.Stop();
 }
 
-PrivateDisplay::PrivateDisplay(const Desktop& desktop)
-    : xvfb_(desktop), runtimeDir_(TempDir("mouseover-qt"))
+PrivateDisplay::PrivateDisplay(const Desktop& desktop) : xvfb_(desktop), runtimeDir_("mouseover-qt")
 {
     setenv("DISPLAY", xvfb_.display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
-    setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
-}
-
-PrivateDisplay::~PrivateDisplay()
-{
-    std::filesystem::remove_all(runtimeDir_);
+    setenv("XDG_RUNTIME_DIR", runtimeDir_.path().c_str(), 1);
 }
 
 }  // namespace mouseover::x11_testing

@@ -4,7 +4,11 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+
+#include "desktops/child_process.h"
+#include "desktops/own_folder.h"
 
 namespace mouseover::x11_testing {
 
@@ -31,7 +35,7 @@ public:
     PrivateXvfb& operator=(const PrivateXvfb&) = delete;
 
     const std::string& display() const { return display_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return server_.pid(); }
     // Ends the server now: its clients lose their connections, as when an X
     // server goes away under them.
     void End();
@@ -39,10 +43,11 @@ public:
 private:
     void StartWindowManager();
 
-    pid_t pid_ = -1;
-    pid_t windowManager_ = -1;
+    // The window manager's home outlives it.
+    std::optional<desktops::OwnFolder> home_;
+    desktops::ChildProcess server_;
+    desktops::ChildProcess windowManager_;
     std::string display_;
-    std::string home_;
 };
 
 // Points this process at a private Xvfb, and at a runtime directory of its
@@ -50,7 +55,6 @@ private:
 class PrivateDisplay {
 public:
     explicit PrivateDisplay(const Desktop& desktop = Desktop::FromEnvironment());
-    ~PrivateDisplay();
 
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -60,7 +64,7 @@ public:
 
 private:
     PrivateXvfb xvfb_;
-    std::string runtimeDir_;
+    desktops::OwnFolder runtimeDir_;
 };
 
 }  // namespace mouseover::x11_testing

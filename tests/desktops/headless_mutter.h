@@ -13,6 +13,9 @@
 #include <string>
 #include <utility>
 
+#include "desktops/child_process.h"
+#include "desktops/own_folder.h"
+
 namespace mouseover::wayland_testing {
 
 class HeadlessMutter {
@@ -27,7 +30,7 @@ public:
     const std::string& socket() const { return socket_; }
     int width() const { return width_; }
     int height() const { return height_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return mutter_.pid(); }
 
     // The pointer, through a RemoteDesktop session: each returns once mutter
     // has taken the call. It knows only relative motion without a screen
@@ -41,11 +44,12 @@ private:
 
     int width_;
     int height_;
+    desktops::OwnFolder folder_;  // outlives both processes
     std::string dir_;
     std::string socket_;
     std::string bus_;
-    pid_t busPid_ = -1;
-    pid_t pid_ = -1;
+    desktops::ChildProcess busDaemon_;
+    desktops::ChildProcess mutter_;
     std::string session_;                    // its object path, once made
     std::optional<std::pair<int, int>> at_;  // where the pointer was put last
 };

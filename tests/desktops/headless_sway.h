@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "desktops/child_process.h"
+#include "desktops/own_folder.h"
+
 namespace mouseover::wayland_testing {
 
 // The one output, in its own pixels; the layout is that size divided by the
@@ -42,7 +45,7 @@ public:
     const Output& output() const { return output_; }
     // The Wayland socket's full path, which WAYLAND_DISPLAY may hold as it is.
     const std::string& socket() const { return socket_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return sway_.pid(); }
     // The reply, a JSON text; throws if sway cannot be reached.
     std::string Ipc(IpcMessage message, const std::string& payload = {}) const;
     // What sway wrote so far, for a failure to show.
@@ -54,8 +57,9 @@ private:
     void WaitUntilReady();
 
     Output output_;
-    pid_t pid_ = -1;
-    std::string dir_;
+    // Its runtime folder, home and log; outlives it.
+    desktops::OwnFolder dir_;
+    desktops::ChildProcess sway_;
     std::string socket_;
     std::string ipcSocket_;
 };

@@ -1,4 +1,4 @@
-#include "x11/x_client.h"
+#include "desktops/x_client.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,14 +1,11 @@
-#include "wayland/headless_sway.h"
+#include "desktops/headless_sway.h"
 
-#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -43,23 +40,6 @@ Account CompositorAccount()
     if (nobody == nullptr) throw std::runtime_error("no user nobody to run sway as");
     const group* nogroup = getgrnam("nogroup");
     return {nobody->pw_uid, nogroup != nullptr ? nogroup->gr_gid : nobody->pw_gid};
-}
-
-// Asked to end, then made to if it has not within a few seconds.
-void Stop(pid_t& pid)
-{
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid = -1;
 }
 
 bool WriteAll(int fd, const void* data, size_t size)
@@ -152,17 +132,16 @@ Output Output::FromEnvironment()
     return output;
 }
 
-HeadlessSway::HeadlessSway(const Output& output, const std::string& config) : output_(output)
+HeadlessSway::HeadlessSway(const Output& output, const std::string& config)
+    : output_(output), dir_("mouseover-sway")
 {
     const Account account = CompositorAccount();
-    dir_ = (std::filesystem::temp_directory_path() / "mouseover-sway-XXXXXX").string();
-    if (mkdtemp(dir_.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    const std::string& dir = dir_.path();
     // The compositor's runtime folder: its own, as a session's is.
-    if (chown(dir_.c_str(), account.uid, account.gid) != 0) {
-        std::filesystem::remove_all(dir_);
-        throw std::runtime_error("cannot hand " + dir_ + " to sway's user");
+    if (chown(dir.c_str(), account.uid, account.gid) != 0) {
+        throw std::runtime_error("cannot hand " + dir + " to sway's user");
     }
-    const std::string configPath = dir_ + "/config";
+    const std::string configPath = dir + "/config";
     {
         std::ofstream file(configPath);
         file << "xwayland disable\n"
@@ -173,47 +152,41 @@ HeadlessSway::HeadlessSway(const Output& output, const std::string& config) : ou
              << config << '\n';
     }
 
-    // Everything the child needs is made before fork: it may be a thread of many.
-    const std::vector<std::string> environment = {
-        "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir_,          "XDG_RUNTIME_DIR=" + dir_,
-        "XDG_CONFIG_HOME=" + dir_,           "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
+    desktops::ChildProcess::Options options;
+    options.argv = {"sway", "--config", configPath};
+    options.environment = std::vector<std::string>{
+        "PATH=/usr/local/bin:/usr/bin:/bin",
+        "HOME=" + dir,
+        "XDG_RUNTIME_DIR=" + dir,
+        "XDG_CONFIG_HOME=" + dir,
+        "WLR_BACKENDS=headless",
+        "WLR_RENDERER=pixman",
         "WLR_LIBINPUT_NO_DEVICES=1",
     };
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    const char* const argv[] = {"sway", "--config", configPath.c_str(), nullptr};
-    const int log =
-        open((dir_ + "/sway.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t parent = getpid();
-
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        dup2(null, STDIN_FILENO);
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        const bool switchUser = account.uid != geteuid();
-        if (switchUser &&
-            (setgroups(0, nullptr) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0)) {
-            _exit(125);
+    options.input = "/dev/null";
+    options.output = options.errors = dir + "/sway.log";
+    options.deathSignal = SIGTERM;
+    options.uid = account.uid;
+    options.gid = account.gid;
+    // Nobody must reach the folder through every folder above it.
+    options.prepare = [&dir] { return access(dir.c_str(), R_OK | W_OK | X_OK) == 0; };
+    try {
+        sway_ = desktops::ChildProcess(options);
+    } catch (const desktops::StartFailure& failure) {
+        if (failure.step == "prepare") {
+            throw std::runtime_error("sway's user cannot reach " + dir +
+                                     ": every folder above it must be searchable by others "
+                                     "(chmod o+x)");
         }
-        // Set after the switch of user, which clears it; the parent may be gone already.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(0);
-        // Nobody must reach the folder through every folder above it.
-        if (access(dir_.c_str(), R_OK | W_OK | X_OK) != 0) _exit(126);
-        execvpe("sway", const_cast<char* const*>(argv), envp.data());
-        _exit(127);
+        if (failure.step == "exec") {
+            throw std::runtime_error("sway did not start (is it installed? scripts/setup.sh)");
+        }
+        throw;
     }
-    close(log);
-    close(null);
     try {
         WaitUntilReady();
     } catch (...) {
         End();
-        std::filesystem::remove_all(dir_);
         throw;
     }
 }
@@ -222,18 +195,7 @@ void HeadlessSway::WaitUntilReady()
 {
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (true) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            if (code == 126) {
-                throw std::runtime_error("sway's user cannot reach " + dir_ +
-                                         ": every folder above it must be searchable by others "
-                                         "(chmod o+x)");
-            }
-            if (code == 127) {
-                throw std::runtime_error("sway did not start (is it installed? scripts/setup.sh)");
-            }
+        if (sway_.Wait(std::chrono::milliseconds(0))) {
             throw std::runtime_error("sway ended while starting:\n" + Log());
         }
         if (Clock::now() > deadline) throw std::runtime_error("sway did not start:\n" + Log());
@@ -241,7 +203,7 @@ void HeadlessSway::WaitUntilReady()
         // sway-ipc.UID.PID.sock.
         if (socket_.empty() || ipcSocket_.empty()) {
             std::error_code error;
-            for (const auto& entry : std::filesystem::directory_iterator(dir_, error)) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir_.path(), error)) {
                 const std::string name = entry.path().filename().string();
                 if (!entry.is_socket(error)) continue;
                 if (name.starts_with("wayland-")) socket_ = entry.path().string();
@@ -260,7 +222,6 @@ void HeadlessSway::WaitUntilReady()
 HeadlessSway::~HeadlessSway()
 {
     End();
-    std::filesystem::remove_all(dir_);
 }
 
 std::string HeadlessSway::Ipc(IpcMessage message, const std::string& payload) const
@@ -272,7 +233,7 @@ std::string HeadlessSway::Ipc(IpcMessage message, const std::string& payload) co
 
 std::string HeadlessSway::Log() const
 {
-    std::ifstream file(dir_ + "/sway.log");
+    std::ifstream file(dir_.path() + "/sway.log");
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
@@ -280,7 +241,7 @@ std::string HeadlessSway::Log() const
 
 void HeadlessSway::End()
 {
-    Stop(pid_);
+    sway_.Stop();
 }
 
 }  // namespace mouseover::wayland_testing

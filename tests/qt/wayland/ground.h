@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "wayland/headless_sway.h"
-#include "wayland/virtual_pointer.h"
+#include "desktops/headless_sway.h"
+#include "desktops/virtual_pointer.h"
 
 namespace mouseover::wayland_testing {
 
