@@ -13,9 +13,10 @@ run_packages=(cmake g++ make pkgconf qt6-base-dev qt6-wayland libxcb1-dev libx11
 # llvm-symbolizer, which names the functions in sanitizer reports; debootstrap
 # and git are for scripts/test-debian.sh; sway and mutter (with a session
 # bus of dbus's) are the tests' Wayland compositors, and libwayland-dev their
-# client (with wayland-scanner, for the virtual pointer's protocol).
+# client (with wayland-scanner, for the virtual pointer's protocol);
+# libxi-dev for the watcher benchmark's bare XInput2 client.
 test_packages=("${run_packages[@]}" libwayland-dev libgtest-dev googletest libbenchmark-dev clang-format
-    clang libclang-rt-dev llvm libxtst-dev xvfb xauth imagemagick openbox x11-utils
+    clang libclang-rt-dev llvm libxtst-dev libxi-dev xvfb xauth imagemagick openbox x11-utils
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 fonts-wine desktop-file-utils appstream
     lintian dpkg-dev file xclip zip unzip debootstrap git sway mutter dbus)
 i386_packages=(wine32:i386)
