@@ -65,6 +65,8 @@ struct Settings {
     int sweepRounds = 3;
     int settleMs = 1000;
     double startPollingSeconds = 5;
+    // Buttons that draw nothing new as the pointer comes and goes.
+    bool noHover = false;
 };
 Settings settings;
 
@@ -96,23 +98,30 @@ void Settle(int milliseconds)
     loop.exec();
 }
 
-// Every sleep of every thread of a process: a thread that waits for
-// something and is woken makes one voluntary context switch.
-long SleepsOf(pid_t pid)
-{
+// Every sleep of each thread of a process, by thread: a thread that waits
+// for something and is woken makes one voluntary context switch.
+struct ThreadSleeps {
+    std::string name;
     long sleeps = 0;
+};
+std::map<std::string, ThreadSleeps> SleepsByThread(pid_t pid)
+{
+    std::map<std::string, ThreadSleeps> threads;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     std::error_code ignored;
     for (const auto& task : std::filesystem::directory_iterator(tasks, ignored)) {
+        ThreadSleeps& thread = threads[task.path().filename().string()];
+        std::ifstream comm(task.path() / "comm");
+        std::getline(comm, thread.name);
         std::ifstream status(task.path() / "status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
-                sleeps += std::stol(line.substr(line.find(':') + 1));
+                thread.sleeps = std::stol(line.substr(line.find(':') + 1));
             }
         }
     }
-    return sleeps;
+    return threads;
 }
 
 // Another process's run time, all threads, in seconds.
@@ -378,6 +387,8 @@ private:
 
 // Figures kept for the closing summary, by desktop-free names.
 std::map<std::string, double> figures;
+// At rest, which threads woke, and how often.
+std::vector<std::string> wakers;
 
 // Off the window and onto `button`, until `notices` tell of it: the pointer
 // has come there for the subject.
@@ -414,25 +425,35 @@ void AtRest(benchmark::State& state, Kind kind)
     const bool own = pid == getpid();
     double seconds = 0, cpu = 0;
     long sleeps = 0;
+    std::string woken;
     for (auto _ : state) {
         QEventLoop loop;
         const auto ms = static_cast<int>(settings.restSeconds * 1000);
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        const long sleepsBefore = SleepsOf(pid);
+        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        const auto before = SleepsByThread(pid);
         const double cpuBefore = own ? CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) : RunSecondsOf(pid);
         const auto start = Clock::now();
         loop.exec();
         cpu = (own ? CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) : RunSecondsOf(pid)) - cpuBefore;
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        sleeps = SleepsOf(pid) - sleepsBefore;
+        const std::string gui = std::to_string(gettid());
+        for (const auto& [id, thread] : SleepsByThread(pid)) {
+            const auto was = before.find(id);
+            long n = thread.sleeps - (was != before.end() ? was->second.sleeps : 0);
+            // The loop's sleep that the end's own timer ends is the measurement's.
+            if (own && id == gui) n -= 1;
+            if (n <= 0) continue;
+            sleeps += n;
+            woken += " " + thread.name + ":" + std::to_string(n);
+        }
     }
-    // The loop's sleep that the end's own timer ends is the measurement's.
-    if (own) sleeps -= 1;
     const double perMinute = 60.0 / seconds;
-    state.counters["wakeups_per_min"] = static_cast<double>(std::max(0L, sleeps)) * perMinute;
+    state.counters["wakeups"] = static_cast<double>(sleeps);
+    state.counters["wakeups_per_min"] = static_cast<double>(sleeps) * perMinute;
     state.counters["cpu_pct"] = 100.0 * cpu / seconds;
     state.counters["arrived"] = arrived ? 1 : 0;
-    figures[std::string("rest_wakeups_") + NameOf(kind)] = std::max(0L, sleeps) * perMinute;
+    figures[std::string("rest_wakeups_") + NameOf(kind)] = static_cast<double>(sleeps) * perMinute;
+    if (!woken.empty()) wakers.push_back(std::string(NameOf(kind)) + ":" + woken);
     figures[std::string("rest_cpu_") + NameOf(kind)] = 100.0 * cpu / seconds;
 }
 
@@ -633,7 +654,10 @@ void Summarise()
     const auto say = [](const char* what, double figure, const char* goal, bool met) {
         std::printf("  %-52s %10.4g   goal %-12s %s\n", what, figure, goal, met ? "met" : "missed");
     };
-    std::printf("\nGoals (%s):\n", qt_testing::Desktop::Wayland() ? "Wayland" : "X11");
+    const char* desktop = qt_testing::Desktop::Wayland() ? "Wayland" : "X11";
+    std::printf("\nWoken at rest (%s), by thread:\n", desktop);
+    for (const std::string& woken : wakers) std::printf("  %s\n", woken.c_str());
+    std::printf("\nGoals (%s):\n", desktop);
     if (has("rest_wakeups_told")) {
         say("told watcher at rest, wake-ups a minute", figures["rest_wakeups_told"], "<= 1",
             figures["rest_wakeups_told"] <= 1);
@@ -669,6 +693,7 @@ int Run(int argc, char** argv)
         buttons[i]->setObjectName(QStringLiteral("button%1").arg(i + 1));
         buttons[i]->setGeometry(10 + 145 * i, 20, 135, 40);
         buttons[i]->setFocusPolicy(Qt::NoFocus);
+        if (settings.noHover) buttons[i]->setAttribute(Qt::WA_Hover, false);
     }
     watched.show();
     window = &watched;
@@ -718,6 +743,8 @@ void ReadSettings(int& argc, char** argv)
             settings.sweepRounds = 1;
             settings.settleMs = 300;
             settings.startPollingSeconds = 0.5;
+        } else if (arg == "--no_hover") {
+            settings.noHover = true;
         } else if (const auto rest = value("--rest_s")) {
             settings.restSeconds = *rest;
         } else if (const auto arrivals = value("--arrivals")) {
