@@ -693,7 +693,6 @@ int Run(int argc, char** argv)
         buttons[i]->setObjectName(QStringLiteral("button%1").arg(i + 1));
         buttons[i]->setGeometry(10 + 145 * i, 20, 135, 40);
         buttons[i]->setFocusPolicy(Qt::NoFocus);
-        if (settings.noHover) buttons[i]->setAttribute(Qt::WA_Hover, false);
     }
     watched.show();
     window = &watched;
@@ -701,6 +700,10 @@ int Run(int argc, char** argv)
     QTimer::singleShot(0, [&] {
         // Until the window is on screen, painted, and found under the pointer.
         Settle(500);
+        // Not before: the style turns hovering on as it polishes them.
+        for (QPushButton* button : buttons) {
+            if (settings.noHover) button->setAttribute(Qt::WA_Hover, false);
+        }
         bool found = false;
         for (int attempt = 0; attempt < 60 && !found; ++attempt) {
             if (!Place()) {
