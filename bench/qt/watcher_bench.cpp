@@ -517,6 +517,7 @@ void Latency(benchmark::State& state, Kind kind)
 
 // The program's CPU while the pointer sweeps across the window and back at
 // 1,000 motions a second; the hand's own thread, which moves it, not counted.
+double sweepMotionsPerSecond = 0;  // as the last sweep made them
 double SweepCpuPercent(Kind kind)
 {
     Notices notices;
@@ -539,6 +540,8 @@ double SweepCpuPercent(Kind kind)
             std::this_thread::sleep_until(start + std::chrono::microseconds(1000 * k));
         }
         handCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - ownBefore;
+        sweepMotionsPerSecond = static_cast<double>(motions) /
+                                std::chrono::duration<double>(Clock::now() - start).count();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
@@ -553,11 +556,14 @@ void Sweep(benchmark::State& state)
 {
     const Kind kinds[] = {Kind::kNone, Kind::kTold, Kind::kFilter, Kind::kPolling};
     std::map<Kind, double> sum;
-    double lowest = 1e9, highest = 0;
+    double lowest = 1e9, highest = 0, slowest = 1e9;
     for (auto _ : state) {
         for (int round = 0; round < settings.sweepRounds; ++round) {
             std::map<Kind, double> pct;
-            for (const Kind kind : kinds) pct[kind] = SweepCpuPercent(kind);
+            for (const Kind kind : kinds) {
+                pct[kind] = SweepCpuPercent(kind);
+                slowest = std::min(slowest, sweepMotionsPerSecond);
+            }
             for (const Kind kind : kinds) sum[kind] += pct[kind];
             const double ratio = pct[Kind::kTold] / pct[Kind::kNone];
             lowest = std::min(lowest, ratio);
@@ -570,6 +576,7 @@ void Sweep(benchmark::State& state)
     }
     state.counters["told_over_none"] = sum[Kind::kTold] / sum[Kind::kNone];
     state.counters["filter_over_none"] = sum[Kind::kFilter] / sum[Kind::kNone];
+    state.counters["motions_per_s_least"] = slowest;
     state.counters["told_over_none_lowest"] = lowest;
     state.counters["told_over_none_highest"] = highest;
     figures["sweep_told_over_none"] = sum[Kind::kTold] / sum[Kind::kNone];
