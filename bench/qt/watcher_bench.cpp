@@ -193,6 +193,22 @@ Q_SIGNALS:
     void left(const QString& name);
 };
 
+// What Qt's loop hands out meanwhile, by receiver and type: what a wake-up
+// of the GUI thread was for.
+class EventLog final : public QObject {
+public:
+    EventLog() { qApp->installEventFilter(this); }
+    ~EventLog() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        ++seen[std::string(object->metaObject()->className()) + " " +
+               std::to_string(static_cast<int>(event->type()))];
+        return false;
+    }
+    std::map<std::string, int> seen;
+};
+
 // Each notice of a control entered, from any thread, with when it came.
 class Notices {
 public:
@@ -431,10 +447,17 @@ void AtRest(benchmark::State& state, Kind kind)
         const auto ms = static_cast<int>(settings.restSeconds * 1000);
         QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         const auto before = SleepsByThread(pid);
+        std::optional<EventLog> events;
+        if (own) events.emplace();
         const double cpuBefore = own ? CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) : RunSecondsOf(pid);
         const auto start = Clock::now();
         loop.exec();
         cpu = (own ? CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) : RunSecondsOf(pid)) - cpuBefore;
+        if (events) {
+            for (const auto& [what, count] : events->seen) {
+                woken += " [" + what + "]x" + std::to_string(count);
+            }
+        }
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const std::string gui = std::to_string(gettid());
         for (const auto& [id, thread] : SleepsByThread(pid)) {
@@ -444,7 +467,7 @@ void AtRest(benchmark::State& state, Kind kind)
             if (own && id == gui) n -= 1;
             if (n <= 0) continue;
             sleeps += n;
-            woken += " " + thread.name + ":" + std::to_string(n);
+            woken = " " + thread.name + ":" + std::to_string(n) + woken;
         }
     }
     const double perMinute = 60.0 / seconds;
@@ -662,7 +685,8 @@ void Summarise()
         std::printf("  %-52s %10.4g   goal %-12s %s\n", what, figure, goal, met ? "met" : "missed");
     };
     const char* desktop = qt_testing::Desktop::Wayland() ? "Wayland" : "X11";
-    std::printf("\nWoken at rest (%s), by thread:\n", desktop);
+    std::printf("\nWoken at rest (%s), by thread, and Qt's events then by receiver and type:\n",
+                desktop);
     for (const std::string& woken : wakers) std::printf("  %s\n", woken.c_str());
     std::printf("\nGoals (%s):\n", desktop);
     if (has("rest_wakeups_told")) {
