@@ -401,6 +401,14 @@ private:
     std::unique_ptr<BareClient> bare_;
 };
 
+// An error, not a figure: the run fails.
+bool failed = false;
+void Fail(benchmark::State& state, const char* why)
+{
+    failed = true;
+    state.SkipWithError(why);
+}
+
 // Figures kept for the closing summary, by desktop-free names.
 std::map<std::string, double> figures;
 // At rest, which threads woke, and how often.
@@ -432,7 +440,7 @@ void AtRest(benchmark::State& state, Kind kind)
     Notices notices;
     const Subject subject(kind, notices);
     if (!subject.ok()) {
-        state.SkipWithError("the subject did not start");
+        Fail(state, "the subject did not start");
         return;
     }
     const bool arrived = Arrive(0, notices);
@@ -485,11 +493,11 @@ void Latency(benchmark::State& state, Kind kind)
     Notices notices;
     const Subject subject(kind, notices);
     if (!subject.ok()) {
-        state.SkipWithError("the subject did not start");
+        Fail(state, "the subject did not start");
         return;
     }
     if (!Arrive(0, notices)) {
-        state.SkipWithError("the pointer's arrival was never noticed");
+        Fail(state, "the pointer's arrival was never noticed");
         return;
     }
     Settle(300);
@@ -522,7 +530,7 @@ void Latency(benchmark::State& state, Kind kind)
         hand.join();
     }
     if (ms.empty()) {
-        state.SkipWithError("no arrival was noticed");
+        Fail(state, "no arrival was noticed");
         return;
     }
     std::sort(ms.begin(), ms.end());
@@ -752,6 +760,7 @@ int Run(int argc, char** argv)
             Register();
             benchmark::RunSpecifiedBenchmarks();
             Summarise();
+            if (failed) result = 1;
         }
         application.quit();
     });
