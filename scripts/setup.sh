@@ -17,9 +17,10 @@ run_packages=(cmake g++ make pkgconf qt6-base-dev qt6-wayland libxcb1-dev libx11
 # at-spi2-core, python3-gi and gir1.2-atspi-2.0 let the tests read the demo
 # window's accessible tree through AT-SPI, as a screen reader does; doxygen
 # makes the API reference the development packages carry, which links to
-# libjs-jquery's jQuery.
+# libjs-jquery's jQuery; libxi-dev is for the watcher benchmark's bare
+# XInput2 client.
 test_packages=("${run_packages[@]}" libwayland-dev libgtest-dev googletest libbenchmark-dev clang-format
-    clang libclang-rt-dev llvm libxtst-dev xvfb xauth imagemagick openbox x11-utils
+    clang libclang-rt-dev llvm libxtst-dev libxi-dev xvfb xauth imagemagick openbox x11-utils
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 fonts-wine desktop-file-utils appstream
     lintian dpkg-dev file xclip zip unzip debootstrap git sway mutter dbus
     at-spi2-core python3-gi gir1.2-atspi-2.0 doxygen libjs-jquery)
