@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -13,6 +15,52 @@
 namespace mouseover::platform::qt {
 
 namespace {
+
+// One posted event for however many passes are told before Qt's loop gets to
+// it. Of high priority, it comes before the repaints that the same news
+// posted (a hovered button's), and before any timer: the pass runs where an
+// event filter of the program's would have heard the news.
+class Waker final : public QObject {
+public:
+    explicit Waker(std::function<void()> woken) : woken_(std::move(woken)) {}
+
+    void Wake()
+    {
+        if (pending_) return;
+        pending_ = true;
+        QCoreApplication::postEvent(this, new QEvent(Type()), Qt::HighEventPriority);
+    }
+    void Cancel()
+    {
+        if (!pending_) return;
+        pending_ = false;
+        QCoreApplication::removePostedEvents(this, Type());
+    }
+    void Disarm()
+    {
+        Cancel();
+        woken_ = nullptr;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != Type()) return QObject::event(event);
+        pending_ = false;
+        if (woken_) woken_();
+        return true;
+    }
+
+private:
+    static QEvent::Type Type()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    std::function<void()> woken_;
+    bool pending_ = false;
+};
 
 class Relay final : public detector::clsMouseOverEvents {
 public:
@@ -90,7 +138,7 @@ struct QtHoverWatcher::Private final : PointerNews::Listener {
     ~Private() { Listen(false); }
 
     // Each piece of news is a pass of its own, made in order once Qt's loop
-    // gets to the timer: a batch of them costs the loop one wake-up.
+    // gets to the waker: a batch of them costs the loop one wake-up.
     void Heard(const PointerSample& now) override
     {
         Tell([this, now] { sampled.Use(now); });
@@ -105,7 +153,7 @@ struct QtHoverWatcher::Private final : PointerNews::Listener {
     void Tell(std::function<void()> prepare)
     {
         driver.Tell(std::move(prepare));
-        if (!timer->isActive()) timer->start(0);
+        waker->Wake();
     }
     void Listen(bool on)
     {
@@ -123,9 +171,10 @@ struct QtHoverWatcher::Private final : PointerNews::Listener {
     QtForm form;
     Relay relay;
     detector::PassDriver driver;
-    // Not a child: destroyed from its own timeout, it goes later. Polling, it
-    // ticks at the interval; told, it goes off once, at once.
+    // Not children: destroyed from their own event, they go later. Polling,
+    // the timer ticks at the interval; told, the waker makes the passes.
     QTimer* timer = new QTimer;
+    Waker* waker = nullptr;
     bool told = false;
     bool listening = false;
     bool followingTheWindow = false;
@@ -138,23 +187,28 @@ QtHoverWatcher::QtHoverWatcher(QWidget& window, QObject* parent) : QObject(paren
     QtWindowSystem& system = *own;
     d_ = std::make_unique<Private>(std::move(own), system, window, *this);
     connect(d_->timer, &QTimer::timeout, this, [this] { Tick(); });
+    d_->waker = new Waker([this] { Tick(); });
 }
 
 QtHoverWatcher::QtHoverWatcher(QtWindowSystem& windowSystem, QWidget& window, QObject* parent)
     : QObject(parent), d_(std::make_unique<Private>(nullptr, windowSystem, window, *this))
 {
     connect(d_->timer, &QTimer::timeout, this, [this] { Tick(); });
+    d_->waker = new Waker([this] { Tick(); });
 }
 
 QtHoverWatcher::~QtHoverWatcher()
 {
     d_->Listen(false);
     d_->timer->stop();
+    d_->waker->Disarm();
     if (d_->ticking > 0) {
         d_->timer->disconnect();
         d_->timer->deleteLater();
+        d_->waker->deleteLater();
     } else {
         delete d_->timer;
+        delete d_->waker;
     }
 }
 
@@ -175,7 +229,6 @@ void QtHoverWatcher::start()
     d.told = true;
     d.sampled.Use(std::nullopt);
     d.timer->stop();
-    d.timer->setSingleShot(true);
     if (!d.followingTheWindow) {
         d.followingTheWindow = true;
         d.form.OnChange([&d] {
@@ -194,8 +247,8 @@ void QtHoverWatcher::start(int intervalMs)
     Private& d = *d_;
     d.told = false;
     d.Listen(false);
+    d.waker->Cancel();
     d.sampled.Use(std::nullopt);
-    d.timer->setSingleShot(false);
     d.timer->start(intervalMs);
     d.driver.Start();
 }
@@ -204,6 +257,7 @@ void QtHoverWatcher::stop()
 {
     d_->Listen(false);
     d_->timer->stop();
+    d_->waker->Cancel();
     d_->driver.Stop();
 }
 
@@ -217,6 +271,7 @@ void QtHoverWatcher::Tick()
     if (after == detector::PassDriver::After::kStopped) {
         d.Listen(false);
         d.timer->stop();
+        d.waker->Cancel();
     }
 }
 
