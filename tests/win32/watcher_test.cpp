@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mouseover/detector/clsMouseOver.h"
@@ -461,6 +463,70 @@ TEST_P(Win32Watcher, SeesThePointerLeaveForNoWindowOfOurs)
                          MoveToPoint({2, 2}), mark}});
     EXPECT_EQ(events, (Events{"started", "entered button1", "left button1", "mark",
                               "entered button2", "left button2", "mark"}));
+}
+
+// A window of another thread's, as another program's would be, made over
+// the resting pointer and destroyed again: no control while it covers ours.
+// Told, the watcher hears of it as Wine tells: of the window made (a WinEvent;
+// Wine tells of no window shown or raised), and of the pointer over ours
+// again once the window goes.
+class Cover {
+public:
+    explicit Cover(RECT over)
+    {
+        thread_ = std::thread([this, over] {
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue
+            threadId_ = GetCurrentThreadId();
+            ready_ = true;
+            HWND window = nullptr;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+                if (message.message == kMake && window == nullptr) {
+                    window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"STATIC", L"cover",
+                                             WS_POPUP | WS_BORDER | WS_VISIBLE, over.left, over.top,
+                                             over.right - over.left, over.bottom - over.top,
+                                             nullptr, nullptr, nullptr, nullptr);
+                } else if (message.message == kDestroy && window != nullptr) {
+                    DestroyWindow(window);
+                    window = nullptr;
+                } else {
+                    DispatchMessageW(&message);
+                }
+            }
+            if (window != nullptr) DestroyWindow(window);
+        });
+        while (!ready_) Sleep(1);
+    }
+    ~Cover()
+    {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    void Make() { PostThreadMessageW(threadId_, kMake, 0, 0); }
+    void Destroy() { PostThreadMessageW(threadId_, kDestroy, 0, 0); }
+
+private:
+    static constexpr UINT kMake = WM_APP + 1;
+    static constexpr UINT kDestroy = WM_APP + 2;
+    std::thread thread_;
+    std::atomic<bool> ready_{false};
+    DWORD threadId_ = 0;
+};
+
+TEST_P(Win32Watcher, AnotherWindowOverTheRestingPointerIsNoControl)
+{
+    Events events;
+    Win32HoverWatcher watcher(window, kNames);
+    Record(watcher, events);
+    RECT button;
+    GetWindowRect(GetDlgItem(window, kButton1), &button);
+    Cover cover(button);
+    const auto mark = [&] { events.push_back("mark"); };
+    WatchAlong(watcher, GetParam(),
+               Timeline{{MoveTo(kButton1), mark, [&] { cover.Make(); }, [] {}, mark,
+                         [&] { cover.Destroy(); }, [] {}, mark}});
+    EXPECT_EQ(events, (Events{"started", "entered button1", "mark", "left button1", "mark",
+                              "entered button1", "mark"}));
 }
 
 // Switching while active changes only how passes are made.
