@@ -12,7 +12,13 @@
 // WM_MOUSEMOVE in a bare window that tracks the button itself (its own
 // procedure, TrackMouseEvent for the leave).
 //
-// Usage: mouseover_win32_watcher_bench [SECONDS [ARRIVALS]]   (default 20, 100)
+// Sweep: another thread moves the pointer a pixel at a time across the
+// button and back, 1,000 moves a second for SWEEP seconds; the process's CPU
+// time less that thread's own, for the window with no watcher, the told
+// watcher and the polling one, in turn, ROUNDS times.
+//
+// Usage: mouseover_win32_watcher_bench [SECONDS [ARRIVALS [SWEEP [ROUNDS]]]]
+//        (default 20, 100, 5, 3)
 #include <windows.h>
 
 #include <algorithm>
@@ -212,12 +218,87 @@ LRESULT CALLBACK TrackingProcedure(HWND window, UINT message, WPARAM wParam, LPA
     return CallWindowProcW(buttonProcedure, window, message, wParam, lParam);
 }
 
+double ThreadCpuSeconds(HANDLE thread)
+{
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(thread, &created, &exited, &kernel, &user);
+    const auto seconds = [](FILETIME t) {
+        return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+struct Sweep {
+    DWORD gui = 0;
+    double seconds = 5;
+    POINT from{};
+    int width = 0;
+    long moves = 0;
+    double cpu = 0;  // the mover's own
+};
+
+// Keeps to the pace by the clock, not by Sleep, whose step is coarser than
+// a millisecond; its own CPU is taken off the program's.
+DWORD WINAPI Sweeper(LPVOID context)
+{
+    auto& s = *static_cast<Sweep*>(context);
+    const double start = Now();
+    int x = 0;
+    int step = 1;
+    for (long i = 0;; ++i) {
+        const double due = start + static_cast<double>(i) / 1000;
+        if (due - start >= s.seconds) {
+            s.moves = i;
+            break;
+        }
+        while (Now() < due) {
+        }
+        SetCursorPos(s.from.x + x, s.from.y);
+        if (x + step < 0 || x + step > s.width) step = -step;
+        x += step;
+    }
+    s.cpu = ThreadCpuSeconds(GetCurrentThread());
+    PostThreadMessageW(s.gui, kEnd, 0, 0);
+    return 0;
+}
+
+// The program's CPU, % of one core, through one sweep.
+double SweepOnce(double seconds, const std::function<void(Window&)>& start)
+{
+    Window w;
+    SetCursorPos(w.Background().x, w.Background().y);
+    start(w);
+    Loop(500);
+    Sweep s;
+    s.gui = GetCurrentThreadId();
+    s.seconds = seconds;
+    s.from = {100 + 2, w.OnButton().y};
+    s.width = 296;
+    const double cpu = CpuSeconds();
+    const double began = Now();
+    HANDLE mover = CreateThread(nullptr, 0, &Sweeper, &s, 0, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == kEnd && message.hwnd == nullptr) break;
+        DispatchMessageW(&message);
+    }
+    WaitForSingleObject(mover, INFINITE);
+    CloseHandle(mover);
+    const double elapsed = Now() - began;
+    if (s.moves < static_cast<long>(seconds * 990)) {
+        std::printf("sweep kept no pace: %ld moves in %.1f s\n", s.moves, seconds);
+    }
+    return 100 * (CpuSeconds() - cpu - s.cpu) / elapsed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const DWORD seconds = argc > 1 ? static_cast<DWORD>(std::atoi(argv[1])) : 20;
     const int arrivals = argc > 2 ? std::atoi(argv[2]) : 100;
+    const double sweep = argc > 3 ? std::atof(argv[3]) : 5;
+    const int rounds = argc > 4 ? std::atoi(argv[4]) : 3;
     const std::map<int, std::u16string> names{{kButton, u"button"}};
 
     Rest("bare", seconds, [](Window&) {});
@@ -268,5 +349,27 @@ int main(int argc, char** argv)
                buttonProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
                    w.button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TrackingProcedure)));
            }));
+    std::fflush(stdout);
+
+    double none = 0;
+    double told = 0;
+    double polled = 0;
+    for (int round = 0; round < rounds; ++round) {
+        none += SweepOnce(sweep, [](Window&) {});
+        told += SweepOnce(sweep, [&](Window& w) {
+            watcher = std::make_unique<Win32HoverWatcher>(w.window, names);
+            watcher->Start();
+        });
+        watcher.reset();
+        polled += SweepOnce(sweep, [&](Window& w) {
+            watcher = std::make_unique<Win32HoverWatcher>(w.window, names);
+            watcher->Start(100);
+        });
+        watcher.reset();
+    }
+    std::printf(
+        "sweep  1,000 moves a second, %d rounds of %.0f s: CPU, %% of one core: no watcher "
+        "%.3f  told %.3f  polled %.3f  told / none %.2f\n",
+        rounds, sweep, none / rounds, told / rounds, polled / rounds, told / none);
     return 0;
 }
