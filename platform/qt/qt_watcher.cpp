@@ -47,7 +47,8 @@ protected:
     {
         if (event->type() != Type()) return QObject::event(event);
         pending_ = false;
-        if (woken_) woken_();
+        // A copy: the watcher, destroyed from a handler, disarms us meanwhile.
+        if (const std::function<void()> woken = woken_) woken();
         return true;
     }
 
