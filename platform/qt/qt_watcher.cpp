@@ -133,8 +133,10 @@ struct QtHoverWatcher::Private final : PointerNews::Listener {
           sampled(system),
           form(window),
           relay(watcher),
-          driver(sampled, form, relay)
+          driver(sampled, form, relay),
+          waker(new Waker([&watcher] { watcher.Tick(); }))
     {
+        QObject::connect(timer, &QTimer::timeout, &watcher, [&watcher] { watcher.Tick(); });
     }
     ~Private() { Listen(false); }
 
@@ -175,7 +177,7 @@ struct QtHoverWatcher::Private final : PointerNews::Listener {
     // Not children: destroyed from their own event, they go later. Polling,
     // the timer ticks at the interval; told, the waker makes the passes.
     QTimer* timer = new QTimer;
-    Waker* waker = nullptr;
+    Waker* waker;
     bool told = false;
     bool listening = false;
     bool followingTheWindow = false;
@@ -187,15 +189,11 @@ QtHoverWatcher::QtHoverWatcher(QWidget& window, QObject* parent) : QObject(paren
     auto own = std::make_unique<QtWindowSystem>();
     QtWindowSystem& system = *own;
     d_ = std::make_unique<Private>(std::move(own), system, window, *this);
-    connect(d_->timer, &QTimer::timeout, this, [this] { Tick(); });
-    d_->waker = new Waker([this] { Tick(); });
 }
 
 QtHoverWatcher::QtHoverWatcher(QtWindowSystem& windowSystem, QWidget& window, QObject* parent)
     : QObject(parent), d_(std::make_unique<Private>(nullptr, windowSystem, window, *this))
 {
-    connect(d_->timer, &QTimer::timeout, this, [this] { Tick(); });
-    d_->waker = new Waker([this] { Tick(); });
 }
 
 QtHoverWatcher::~QtHoverWatcher()
