@@ -276,12 +276,13 @@ struct Win32HoverWatcher::Private final : Told {
     }
     // `what`, a WinEvent or a message sent to the window. A destroy's
     // WinEvent comes once the window is gone and can no longer be placed.
+    // Only a change of the watched window's own can change its children.
     void Changed(HWND window, DWORD what) override
     {
-        form.ForgetChildren();
-        if (what == EVENT_OBJECT_DESTROY || window == watched || IsChild(watched, window) ||
-            (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) == 0)
-            TellNow();
+        const bool ours =
+            what == EVENT_OBJECT_DESTROY || window == watched || IsChild(watched, window);
+        if (ours) form.ForgetChildren();
+        if (ours || (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) == 0) TellNow();
     }
     void Left() override { TellNow(); }
     // Read now, not at the next arrival's lookup.
