@@ -275,16 +275,9 @@ void FormWindow::CreateControl(FormControl& control)
             // A static draws it, and says it to screen readers; it answers
             // the hit test as transparent, so the pointer over it is over the
             // form, and it is no control's window.
-            control.text = CreateWindowExW(
-                0, L"STATIC", Wide(control.caption).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT,
-                control.rect.left, control.rect.top, control.rect.right - control.rect.left,
-                control.rect.bottom - control.rect.top, window_,
-                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + control.index)),
-                ProgramInstance(), nullptr);
-            if (control.text != nullptr) {
-                SendMessageW(control.text, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-            }
-            return;
+            windowClass = L"STATIC";
+            style = WS_CHILD | WS_VISIBLE | SS_LEFT;
+            break;
         case ControlKind::CommandButton:
             windowClass = L"BUTTON";
             style |= BS_PUSHBUTTON;
@@ -322,13 +315,18 @@ void FormWindow::CreateControl(FormControl& control)
                         WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, r.left, r.top, 0, 0, window_,
                         nullptr, ProgramInstance(), nullptr);
     }
-    control.window = CreateWindowExW(
+    HWND made = CreateWindowExW(
         extendedStyle, windowClass, Wide(text).c_str(), style, r.left, r.top, r.right - r.left,
         r.bottom - r.top, window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + control.index)),
         ProgramInstance(), &control);
-    if (control.window == nullptr) return;
-    SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (made == nullptr) return;
+    SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (control.description.kind == ControlKind::Label) {
+        control.text = made;
+        return;
+    }
+    control.window = made;
     if (control.description.kind == ControlKind::TextBox) {
         // As large as the edit control allows: the event log only grows.
         SendMessageW(control.window, EM_SETLIMITTEXT, 0, 0);
