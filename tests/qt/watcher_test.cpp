@@ -403,6 +403,31 @@ void NudgeTo(OwnWindow& w, const char* name)
     w.MovePointer({centre.x + 3, centre.y + 1});
 }
 
+// Whether `popup` (a menu, a dialog) is up, read on the GUI thread.
+template <typename Popup>
+bool Shown(OwnWindow& w, const QPointer<Popup>& popup)
+{
+    return WaitUntil([&] {
+        bool shown = false;
+        w.OnGui([&] { shown = popup && popup->isVisible(); });
+        return shown;
+    });
+}
+
+// Back onto `name` once `popup` is gone, from the compositor too, which may
+// otherwise take the motion for the popup's and tell our window nothing.
+template <typename Popup>
+void BackOnceGone(OwnWindow& w, const QPointer<Popup>& popup, const char* name)
+{
+    EXPECT_TRUE(WaitUntil([&] {
+        bool gone = false;
+        w.OnGui([&] { gone = popup.isNull(); });
+        return gone;
+    })) << "it stays";
+    Rest();
+    NudgeTo(w, name);
+}
+
 // Another program's window over ours: on X one of another client's; on sway
 // the demo program, which sway floats, centred, over our centred window.
 class Cover {
@@ -483,28 +508,15 @@ TEST_P(QtWatcher, GoesOnWhileAMenuRunsItsOwnLoop)
         // Opened on entering button1; a compositor gives the menu the pointer
         // at once.
         w.MoveTo(QStringLiteral("button1"));
-        EXPECT_TRUE(WaitUntil([&] {
-            bool shown = false;
-            w.OnGui([&] { shown = menu && menu->isVisible(); });
-            return shown;
-        })) << "no menu";
+        EXPECT_TRUE(Shown(w, menu)) << "no menu";
         Events expected{"started", "entered button1"};
         w.MoveTo(QStringLiteral("button2"));
         Rest();
         w.OnGui([&] {
             if (menu) menu->close();
         });
-        // A compositor may give our window the pointer back once it moves,
-        // and the menu must be gone from it first.
-        if (Desktop::Wayland()) {
-            EXPECT_TRUE(WaitUntil([&] {
-                bool gone = false;
-                w.OnGui([&] { gone = menu.isNull(); });
-                return gone;
-            })) << "the menu stays";
-            Rest();
-            NudgeTo(w, "button2");
-        }
+        // A compositor may give our window the pointer back once it moves.
+        if (Desktop::Wayland()) BackOnceGone(w, menu, "button2");
         expected.insert(expected.end(), {"left button1", "entered button2"});
         EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
         w.OnGui([&] { watcher.reset(); });
@@ -536,11 +548,7 @@ TEST_P(QtWatcher, AModalDialogKeepsOurWindowFromReportingUntilItEnds)
         w.MoveTo(QStringLiteral("button1"));
         Events expected{"started", "entered button1", "left button1"};
         EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
-        EXPECT_TRUE(WaitUntil([&] {
-            bool shown = false;
-            w.OnGui([&] { shown = dialog && dialog->isVisible(); });
-            return shown;
-        })) << "no dialog";
+        EXPECT_TRUE(Shown(w, dialog)) << "no dialog";
         w.MoveTo(QStringLiteral("button2"));
         Rest();
         EXPECT_EQ(events.Get(), expected) << "while the dialog is up";
@@ -550,15 +558,7 @@ TEST_P(QtWatcher, AModalDialogKeepsOurWindowFromReportingUntilItEnds)
         w.OnGui([&] {
             if (dialog) dialog->reject();
         });
-        // Gone from the compositor too, or it may take the motion for the
-        // dialog's, and tell ours nothing until the next.
-        EXPECT_TRUE(WaitUntil([&] {
-            bool gone = false;
-            w.OnGui([&] { gone = dialog.isNull(); });
-            return gone;
-        })) << "the dialog stays";
-        Rest();
-        NudgeTo(w, "button2");
+        BackOnceGone(w, dialog, "button2");
         expected.push_back("entered button2");
         EXPECT_TRUE(events.WaitFor(expected)) << testing::PrintToString(events.Get());
         w.OnGui([&] { watcher.reset(); });

@@ -194,7 +194,24 @@ protected:
         return [p] { SetCursorPos(p.x, p.y); };
     }
 
+    // A popup menu beside the controls, run until it ends, its opening and
+    // its end among the events.
+    void RunMenu(HMENU menu, Events& events)
+    {
+        const POINT group = CentreOf(window, kGroup);
+        SetForegroundWindow(window);
+        events.push_back("menu opens");
+        TrackPopupMenu(menu, TPM_LEFTALIGN, group.x, group.y + 150, 0, window, nullptr);
+        events.push_back("menu closed");
+    }
+
     HWND window = nullptr;
+};
+
+struct PopupMenu {
+    PopupMenu() { AppendMenuW(handle, MF_STRING, 1, L"an item"); }
+    ~PopupMenu() { DestroyMenu(handle); }
+    HMENU handle = CreatePopupMenu();
 };
 
 TEST_P(Win32Watcher, CallsBackWhatStartPollingRaisesForTheSamePath)
@@ -309,20 +326,10 @@ TEST_P(Win32Watcher, GoesOnWhileAMenuRunsItsOwnLoop)
     Events events;
     Win32HoverWatcher watcher(window, kNames);
     Record(watcher, events);
-    HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING, 1, L"an item");
-    const POINT beside = {CentreOf(window, kGroup).x, CentreOf(window, kGroup).y + 150};
+    const PopupMenu menu;
     WatchAlong(watcher, GetParam(),
-               Timeline{{MoveTo(kButton1),
-                         [&] {
-                             SetForegroundWindow(window);
-                             events.push_back("menu opens");
-                             TrackPopupMenu(menu, TPM_LEFTALIGN, beside.x, beside.y, 0, window,
-                                            nullptr);
-                             events.push_back("menu closed");
-                         },
-                         MoveTo(kButton2), [] { EndMenu(); }, [] {}}});
-    DestroyMenu(menu);
+               Timeline{{MoveTo(kButton1), [&] { RunMenu(menu.handle, events); }, MoveTo(kButton2),
+                         [] { EndMenu(); }, [] {}}});
     EXPECT_EQ(events, (Events{"started", "entered button1", "menu opens", "left button1",
                               "entered button2", "menu closed"}));
 }
@@ -351,23 +358,15 @@ TEST_P(Win32Watcher, GoesOnWhileAMenuOpenedFromACallbackRunsItsOwnLoop)
     Events events;
     Win32HoverWatcher watcher(window, kNames);
     Record(watcher, events);
-    HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING, 1, L"an item");
-    const POINT beside = {CentreOf(window, kGroup).x, CentreOf(window, kGroup).y + 150};
+    const PopupMenu menu;
     watcher.OnEntered([&](const std::u16string& name) {
         events.push_back("entered " + Narrow(name));
         if (name != u"button1") return;
-        Later([&] {
-            SetForegroundWindow(window);
-            events.push_back("menu opens");
-            TrackPopupMenu(menu, TPM_LEFTALIGN, beside.x, beside.y, 0, window, nullptr);
-            events.push_back("menu closed");
-        });
+        Later([&] { RunMenu(menu.handle, events); });
     });
     WatchAlong(
         watcher, GetParam(),
         Timeline{{MoveTo(kButton1), [] {}, MoveTo(kButton2), [] {}, [] { EndMenu(); }, [] {}}});
-    DestroyMenu(menu);
     EXPECT_EQ(events, (Events{"started", "entered button1", "menu opens", "left button1",
                               "entered button2", "menu closed"}));
 }
