@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "desktops/matrix.h"
 #include "desktops/own_folder.h"
 #include "frmMouseOverTest.h"
 #include "support/gui_session.h"
@@ -150,7 +151,8 @@ struct Demo {
     std::vector<AccessibleObject> tree;
 };
 
-TEST(ProgramAccessibility, TheWindowIsAFrameNamedByItsCaption)
+DESKTOP_TEST(ProgramAccessibility, TheWindowIsAFrameNamedByItsCaption, Needs(kXServer),
+             ChangesWith(kWindowManager))
 {
     Demo demo;
     ASSERT_TRUE(demo.bus.ready()) << "no session bus";
@@ -176,7 +178,8 @@ struct NamedControl {
     std::string name;
 };
 
-TEST(ProgramAccessibility, EveryControlHasTheNameAndRoleAScreenReaderSays)
+DESKTOP_TEST(ProgramAccessibility, EveryControlHasTheNameAndRoleAScreenReaderSays, Needs(kXServer),
+             ChangesWith(kWindowManager))
 {
     const std::vector<NamedControl> expected = {
         {u"Picture1", "image", "Picture1"},

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "desktops/matrix.h"
 #include "local_clock.h"
 #include "support/gui_session.h"
 #include "x11.h"
@@ -75,7 +76,7 @@ TEST(QtBackend, LabelsAreInvisibleToTheHitTest)
     });
 }
 
-TEST(QtBackend, APointBeyondTheWiresSixteenBitsLiesOverNoWindow)
+DESKTOP_TEST(QtBackend, APointBeyondTheWiresSixteenBitsLiesOverNoWindow, Needs(kXServer))
 {
     GuiSession::Run([](GuiSession& s) {
         const ScreenPoint centre = s.RectOf("Command1").Centre();
@@ -89,7 +90,7 @@ TEST(QtBackend, APointBeyondTheWiresSixteenBitsLiesOverNoWindow)
     });
 }
 
-TEST(QtBackend, AnXErrorFailsOnlyTheHitTestThatMetIt)
+DESKTOP_TEST(QtBackend, AnXErrorFailsOnlyTheHitTestThatMetIt, Needs(kXServer))
 {
     // Open for as long as the pointer that uses it.
     const Connection open;

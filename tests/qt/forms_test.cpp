@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktops/matrix.h"
 #include "mouseover/platform/qt/qt.h"
 #include "support/gui_session.h"
 #include "support/own_window.h"
@@ -196,17 +197,18 @@ void EachPartReportsItsControl(Watching::By by)
     });
 }
 
-TEST(QtForms, EachPartReportsItsControlThroughTheWatcher)
+DESKTOP_TEST(QtForms, EachPartReportsItsControlThroughTheWatcher, ChangesWith(kWindowManager))
 {
     EachPartReportsItsControl(Watching::By::kToldWatcher);
 }
 
-TEST(QtForms, EachPartReportsItsControlThroughThePollingWatcher)
+DESKTOP_TEST(QtForms, EachPartReportsItsControlThroughThePollingWatcher,
+             ChangesWith(kWindowManager))
 {
     EachPartReportsItsControl(Watching::By::kWatcher);
 }
 
-TEST(QtForms, EachPartReportsItsControlThroughStartPolling)
+DESKTOP_TEST(QtForms, EachPartReportsItsControlThroughStartPolling, ChangesWith(kWindowManager))
 {
     EachPartReportsItsControl(Watching::By::kStartPolling);
 }
@@ -306,11 +308,8 @@ private:
 
 // Where the compositor leaves the decorations to Qt, Qt draws the frame into
 // the window's own surface, just left of the content.
-TEST(QtForms, AControlAtTheEdgeOfAFrameQtDrawsIsHitJustInsideIt)
+DESKTOP_TEST(QtForms, AControlAtTheEdgeOfAFrameQtDrawsIsHitJustInsideIt, Needs(kFrameInTheWindow))
 {
-    if (!Desktop::Wayland()) {
-        GTEST_SKIP() << "needs a Wayland compositor that leaves the frame to Qt, as mutter does";
-    }
     OwnWindow::Run(BuildEdges, [](OwnWindow& w) {
         int frame = 0;
         w.OnGui([&] { frame = w.window()->windowHandle()->frameMargins().left(); });
@@ -333,13 +332,10 @@ TEST(QtForms, AControlAtTheEdgeOfAFrameQtDrawsIsHitJustInsideIt)
 
 // Qt tells the pointer's place to a fraction of a pixel; the hit test takes
 // the pixel the pointer is in, not the nearest one.
-TEST(QtForms, HalfAPixelBeforeAControlsEdgeIsNotOverIt)
+DESKTOP_TEST(QtForms, HalfAPixelBeforeAControlsEdgeIsNotOverIt, Needs(kSway), ChangesWith(kScale))
 {
     const ScreenPoint away = TheDesktop().Away();
-    if (!TheDesktop().MovePointerInHalves({2 * away.x, 2 * away.y})) {
-        GTEST_SKIP() << "needs a pointer that stands between two pixels, as sway's virtual "
-                        "pointer does";
-    }
+    ASSERT_TRUE(TheDesktop().MovePointerInHalves({2 * away.x, 2 * away.y}));
     OwnWindow::Run(BuildEdges, [](OwnWindow& w) {
         const ScreenRect inner = w.RectOf(QStringLiteral("inner"));
         EdgeProbe probe(w, "inner");

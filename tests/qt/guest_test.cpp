@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktops/matrix.h"
 #include "mouseover/platform/qt/qt.h"
 #include "mouseover/platform/qt/watcher.h"
 #include "support/gui_session.h"
@@ -166,17 +167,17 @@ void SeesTheWindowAsItIsNow(Watching::By by)
     });
 }
 
-TEST(QtGuest, SeesTheWindowAsItIsNowThroughTheWatcher)
+DESKTOP_TEST(QtGuest, SeesTheWindowAsItIsNowThroughTheWatcher, ChangesWith(kWayland))
 {
     SeesTheWindowAsItIsNow(Watching::By::kToldWatcher);
 }
 
-TEST(QtGuest, SeesTheWindowAsItIsNowThroughThePollingWatcher)
+DESKTOP_TEST(QtGuest, SeesTheWindowAsItIsNowThroughThePollingWatcher, ChangesWith(kWayland))
 {
     SeesTheWindowAsItIsNow(Watching::By::kWatcher);
 }
 
-TEST(QtGuest, SeesTheWindowAsItIsNowThroughStartPolling)
+DESKTOP_TEST(QtGuest, SeesTheWindowAsItIsNowThroughStartPolling, ChangesWith(kWayland))
 {
     SeesTheWindowAsItIsNow(Watching::By::kStartPolling);
 }
@@ -260,7 +261,7 @@ QRect PlaceOf(QWidget& window, const char* name)
     return {widget.mapTo(&window, QPoint(0, 0)), widget.size()};
 }
 
-TEST(QtGuest, WatchingSetsNothingOnTheWidgetsOrTheApplication)
+DESKTOP_TEST(QtGuest, WatchingSetsNothingOnTheWidgetsOrTheApplication, ChangesWith(kWayland))
 {
     OwnWindow::Run(BuildManyWidgets, [&](OwnWindow& w) {
         HostState before;
@@ -292,9 +293,8 @@ TEST(QtGuest, WatchingSetsNothingOnTheWidgetsOrTheApplication)
 
 // Another program's window, embedded in ours as QWindow::fromWinId and
 // createWindowContainer have it, stays embedded, and is no control of ours.
-TEST(QtGuest, AnotherProgramsWindowEmbeddedInOursIsNoControl)
+DESKTOP_TEST(QtGuest, AnotherProgramsWindowEmbeddedInOursIsNoControl, Needs(kXServer))
 {
-    if (TheDesktop().x() == nullptr) GTEST_SKIP() << "embeds an X window of another client";
     x11_testing::XClient other;
     const x11_testing::XWindow foreign = other.MapWindow({0, 0, 50, 50});
     EventList events;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "desktops/matrix.h"
 #include "support/gui_session.h"
 
 namespace mouseover::qt_testing {
@@ -39,7 +40,8 @@ QWidget* Control(const std::string& name)
     return nullptr;
 }
 
-TEST(Keyboard, TabAndShiftTabMoveTheFocusInTabOrder)
+DESKTOP_TEST(Keyboard, TabAndShiftTabMoveTheFocusInTabOrder, Needs(kXServer),
+             ChangesWith(kWindowManager | kScale))
 {
     GuiSession::Run([](GuiSession& s) {
         ASSERT_TRUE(s.TakeKeyboard());
@@ -132,7 +134,8 @@ const std::vector<KeepCase> kKeepCases = {
 
 class KeysKeepText : public testing::TestWithParam<KeepCase> {};
 
-TEST_P(KeysKeepText, NoKeyLosesTheTextOfAControl)
+DESKTOP_TEST_P(KeysKeepText, NoKeyLosesTheTextOfAControl, Needs(kXServer),
+               ChangesWith(kWindowManager | kScale))
 {
     GuiSession::Run([](GuiSession& s) {
         const KeepCase& c = GetParam();

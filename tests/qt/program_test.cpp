@@ -24,6 +24,7 @@
 #include "desktops/headless_sway.h"
 #include "desktops/virtual_pointer.h"
 #endif
+#include "desktops/matrix.h"
 #include "desktops/own_folder.h"
 #include "desktops/private_xvfb.h"
 #include "desktops/x_client.h"
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ClosingTheWindow : public testing::TestWithParam<bool> {};
 
-TEST_P(ClosingTheWindow, EndsTheProgram)
+DESKTOP_TEST_P(ClosingTheWindow, EndsTheProgram, Needs(kXServer), ChangesWith(kWindowManager))
 {
     const bool polling = GetParam();
     XClient user;
@@ -244,7 +245,7 @@ std::map<std::string, std::string> WithoutALocale(std::map<std::string, std::str
     return changes;
 }
 
-TEST(Program, SaysNothingWhereNoLocaleIsSet)
+DESKTOP_TEST(Program, SaysNothingWhereNoLocaleIsSet, Needs(kXServer), ChangesWith(kWindowManager))
 {
     XClient user;
     Program program(WithoutALocale({{"DISPLAY", Display()}}));
@@ -270,7 +271,7 @@ std::string Clipboard()
 // The program as a user meets it, built here or installed from its package
 // (MOUSEOVER_PROGRAM_UNDER_TEST): a pointer path, then the whole log selected
 // and copied from the real control, as the user would.
-TEST(Program, LogsAPointerPathThatCanBeCopied)
+DESKTOP_TEST(Program, LogsAPointerPathThatCanBeCopied, Needs(kXServer), ChangesWith(kWindowManager))
 {
     const char* installed = std::getenv("MOUSEOVER_PROGRAM_UNDER_TEST");
     XClient user;
@@ -322,14 +323,16 @@ void LoseTheXServer(std::map<std::string, std::string> changes)
     EXPECT_NE(lines[0].find("X server"), std::string::npos) << lines[0];
 }
 
-TEST(Program, LosingTheXServerEndsItWithOneLine)
+DESKTOP_TEST(Program, LosingTheXServerEndsItWithOneLine, Needs(kXServer),
+             ChangesWith(kWindowManager))
 {
     LoseTheXServer({});
 }
 
 // Qt's messages from its start are held back until it has started, and then
 // shown: with no locale set there is none.
-TEST(Program, LosingTheXServerWhereNoLocaleIsSetEndsItWithOneLine)
+DESKTOP_TEST(Program, LosingTheXServerWhereNoLocaleIsSetEndsItWithOneLine, Needs(kXServer),
+             ChangesWith(kWindowManager))
 {
     LoseTheXServer(WithoutALocale({}));
 }

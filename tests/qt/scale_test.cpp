@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "desktops/matrix.h"
 #include "support/gui_session.h"
 
 namespace mouseover::qt_testing {
 namespace {
 
-TEST(AtThisScale, EveryLabelShowsItsWholeText)
+DESKTOP_TEST(AtThisScale, EveryLabelShowsItsWholeText, Needs(kXServer),
+             ChangesWith(kWindowManager | kScale))
 {
     GuiSession::Run([](GuiSession& s) {
         for (const std::string name : {"Label1", "Label2"}) {
@@ -69,7 +71,8 @@ std::size_t DrawnPixels(XClient& user, const Edge& edge)
     return differing;
 }
 
-TEST(AtThisScale, FramedControlsShowTheirWholeFrame)
+DESKTOP_TEST(AtThisScale, FramedControlsShowTheirWholeFrame, Needs(kXServer),
+             ChangesWith(kWindowManager | kScale))
 {
     GuiSession::Run([](GuiSession& s) {
         int line = 1;

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktops/matrix.h"
 #include "mouseover/detector/clsMouseOver.h"
 #include "mouseover/platform/qt/qt.h"
 #include "support/gui_session.h"
@@ -150,7 +151,7 @@ std::unique_ptr<QtHoverWatcher> Watch(OwnWindow& w, EventList& events, Passes pa
 // The same handlers, whichever way the passes run.
 class QtWatcher : public testing::TestWithParam<Passes> {};
 
-TEST_P(QtWatcher, SignalsWhatStartPollingRaisesForTheSamePath)
+DESKTOP_TEST_P(QtWatcher, SignalsWhatStartPollingRaisesForTheSamePath, ChangesWith(kWindowManager))
 {
     EventList watched, polled;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
@@ -189,7 +190,8 @@ TEST_P(QtWatcher, SignalsWhatStartPollingRaisesForTheSamePath)
     EXPECT_EQ(polled.Get(), watched.Get());
 }
 
-TEST_P(QtWatcher, StoppedFromAHandlerEndsThePassAndSignalsNothingMore)
+DESKTOP_TEST_P(QtWatcher, StoppedFromAHandlerEndsThePassAndSignalsNothingMore,
+               ChangesWith(kWindowManager))
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
@@ -219,7 +221,7 @@ TEST_P(QtWatcher, StoppedFromAHandlerEndsThePassAndSignalsNothingMore)
     });
 }
 
-TEST_P(QtWatcher, DestroyedFromAHandlerSignalsNothingMore)
+DESKTOP_TEST_P(QtWatcher, DestroyedFromAHandlerSignalsNothingMore, ChangesWith(kWindowManager))
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
@@ -236,7 +238,8 @@ TEST_P(QtWatcher, DestroyedFromAHandlerSignalsNothingMore)
     });
 }
 
-TEST_P(QtWatcher, TheWindowDestroyedWhileWatchedReportsNoControl)
+DESKTOP_TEST_P(QtWatcher, TheWindowDestroyedWhileWatchedReportsNoControl,
+               ChangesWith(kWindowManager))
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
@@ -262,7 +265,8 @@ TEST_P(QtWatcher, TheWindowDestroyedWhileWatchedReportsNoControl)
     });
 }
 
-TEST_P(QtWatcher, TheWindowDestroyedFromAHandlerTakesItsChildWatcherQuietly)
+DESKTOP_TEST_P(QtWatcher, TheWindowDestroyedFromAHandlerTakesItsChildWatcherQuietly,
+               ChangesWith(kWindowManager))
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
@@ -326,7 +330,7 @@ private:
     QPointer<QTimer> timer_;
 };
 
-TEST(QtPollingWatcher, StartedWhileActiveRunsAtTheNewInterval)
+DESKTOP_TEST(QtPollingWatcher, StartedWhileActiveRunsAtTheNewInterval, ChangesWith(kWindowManager))
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
@@ -378,7 +382,8 @@ TEST(QtPollingWatcher, StartedWhileActiveRunsAtTheNewInterval)
     });
 }
 
-TEST_P(QtWatcher, StartedAgainAnnouncesTheControlUnderThePointerAgain)
+DESKTOP_TEST_P(QtWatcher, StartedAgainAnnouncesTheControlUnderThePointerAgain,
+               ChangesWith(kWindowManager))
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
@@ -459,7 +464,7 @@ private:
     std::unique_ptr<Program> program_;
 };
 
-TEST_P(QtWatcher, AnotherProgramsWindowOverOursIsNoControl)
+DESKTOP_TEST_P(QtWatcher, AnotherProgramsWindowOverOursIsNoControl, ChangesWith(kWindowManager))
 {
     if (Desktop::Mutter())
         GTEST_SKIP() << "mutter places windows itself: none can be put over ours";
@@ -488,7 +493,7 @@ TEST_P(QtWatcher, AnotherProgramsWindowOverOursIsNoControl)
 // pointer is over our window beside the menu, the window system says which
 // control (X keeps our window's controls; a Wayland compositor gives the
 // pointer to the menu until it closes).
-TEST_P(QtWatcher, GoesOnWhileAMenuRunsItsOwnLoop)
+DESKTOP_TEST_P(QtWatcher, GoesOnWhileAMenuRunsItsOwnLoop, ChangesWith(kWindowManager))
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {
@@ -526,7 +531,8 @@ TEST_P(QtWatcher, GoesOnWhileAMenuRunsItsOwnLoop)
 // A modal dialog's own event loop, from a handler: Qt keeps input from our
 // window, which reports no control until the dialog ends; the dialog itself
 // is no control of the watched window's.
-TEST_P(QtWatcher, AModalDialogKeepsOurWindowFromReportingUntilItEnds)
+DESKTOP_TEST_P(QtWatcher, AModalDialogKeepsOurWindowFromReportingUntilItEnds,
+               ChangesWith(kWindowManager))
 {
     EventList events;
     OwnWindow::Run(BuildWindow, [&](OwnWindow& w) {

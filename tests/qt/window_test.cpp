@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktops/matrix.h"
 #include "support/gui_session.h"
 #include "support/program.h"
 #include "support/scenario.h"
@@ -94,7 +95,7 @@ void Play(GuiSession& s, const ScenarioStep& step, Played& played)
 
 class Hover : public ::testing::TestWithParam<testing_support::Scenario> {};
 
-TEST_P(Hover, LogsWhatEachStepSays)
+DESKTOP_TEST_P(Hover, LogsWhatEachStepSays, ChangesWith(kWindowManager))
 {
     for (const ScenarioStep& step : GetParam().steps) {
         if (step.action == ScenarioStep::Action::Type && Desktop::Wayland()) {
@@ -161,7 +162,8 @@ void AfterPasses(GuiSession& s, Lines& log, const Lines& adds)
     EXPECT_TRUE(s.WaitForLog(log));
 }
 
-TEST(DemoWindow, AnotherProgramsWindowCountsAsNoControl)
+DESKTOP_TEST(DemoWindow, AnotherProgramsWindowCountsAsNoControl, Needs(kXServer),
+             ChangesWith(kWindowManager))
 {
     GuiSession::Run([](GuiSession& s) {
         // Over Text1, so that only the window system's view tells them apart.
@@ -186,7 +188,7 @@ TEST(DemoWindow, AnotherProgramsWindowCountsAsNoControl)
 // What only Wayland does: another client's window over ours, the pointer
 // held by a pressed button, a seat without a pointer.
 
-TEST(WaylandDemoWindow, AnotherClientsWindowOverOursIsNoControl)
+DESKTOP_TEST(WaylandDemoWindow, AnotherClientsWindowOverOursIsNoControl, Needs(kSway))
 {
     GuiSession::Run([](GuiSession& s) {
         Lines log;
@@ -214,7 +216,7 @@ TEST(WaylandDemoWindow, AnotherClientsWindowOverOursIsNoControl)
 
 // The compositor keeps the pointer on the surface it was pressed on: over
 // our window it is reported where it is, beyond it over no control.
-TEST(WaylandDemoWindow, AHeldButtonKeepsThePointerOnOurWindow)
+DESKTOP_TEST(WaylandDemoWindow, AHeldButtonKeepsThePointerOnOurWindow, Needs(kWayland))
 {
     GuiSession::Run([](GuiSession& s) {
         Lines log;
@@ -234,7 +236,7 @@ TEST(WaylandDemoWindow, AHeldButtonKeepsThePointerOnOurWindow)
 
 // With the pointer device gone the seat has no pointer, so the pointer is
 // over nothing of ours; and back, over where it was, Qt's last known point.
-TEST(WaylandDemoWindow, ASeatWithoutAPointerIsOverNoControl)
+DESKTOP_TEST(WaylandDemoWindow, ASeatWithoutAPointerIsOverNoControl, Needs(kSway))
 {
     GuiSession::Run([](GuiSession& s) {
         Lines log;
@@ -254,7 +256,7 @@ TEST(WaylandDemoWindow, ASeatWithoutAPointerIsOverNoControl)
 
 // The title bar is no control, whether the compositor draws it (sway) or Qt
 // does, into the window's own surface (on mutter).
-TEST(WaylandDemoWindow, TheTitleBarIsNoControl)
+DESKTOP_TEST(WaylandDemoWindow, TheTitleBarIsNoControl, Needs(kWayland))
 {
     GuiSession::Run([](GuiSession& s) {
         Lines log;

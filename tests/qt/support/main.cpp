@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "desktops/desktop.h"
+#include "desktops/matrix.h"
 #include "desktops/x_client.h"
 #include "support/gui_session.h"
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    mouseover::desktops::KeepToThisDesktop(argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
     mouseover::x11_testing::XClient::InitThreads();

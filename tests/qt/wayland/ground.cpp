@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "desktops/matrix.h"
 #include "utf8_ctype.h"
 
 namespace mouseover::wayland_testing {
@@ -169,6 +170,7 @@ int RunAll(int argc, char** argv)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    mouseover::desktops::KeepToThisDesktop(argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     try {
         return RunAll(argc, argv);

@@ -12,10 +12,12 @@
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "desktops/matrix.h"
 #include "wayland/ground.h"
 
 namespace mouseover::wayland_testing {
@@ -40,7 +42,7 @@ struct TwoButtons {
     }
 };
 
-TEST(WaylandGround, SwayFloatsTheWindowInsideItsOutput)
+DESKTOP_TEST(WaylandGround, SwayFloatsTheWindowInsideItsOutput, Needs(kSway), ChangesWith(kScale))
 {
     TwoButtons form;
     const QRect content = ShowAndPlace(form.window);
@@ -48,13 +50,17 @@ TEST(WaylandGround, SwayFloatsTheWindowInsideItsOutput)
     EXPECT_EQ(content.size(), QSize(320, 120));
     const Output& output = Compositor().output();
     EXPECT_TRUE(QRect(0, 0, output.layoutWidth(), output.layoutHeight()).contains(content));
-    // Qt sees the output's scale as sway applies it.
-    EXPECT_EQ(form.window.devicePixelRatio(), Compositor().output().scale);
+    // Qt sees the output's scale as sway applies it; before Qt 6.5, which
+    // speaks the fractional scale protocol, the whole scale above it.
+    const double scale = Compositor().output().scale;
+    EXPECT_EQ(form.window.devicePixelRatio(),
+              QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) ? scale : std::ceil(scale));
     EXPECT_EQ(form.window.screen()->size(),
               QSize(Compositor().output().layoutWidth(), Compositor().output().layoutHeight()));
 }
 
-TEST(WaylandGround, QtDeliversEnterToTheButtonUnderThePointer)
+DESKTOP_TEST(WaylandGround, QtDeliversEnterToTheButtonUnderThePointer, Needs(kSway),
+             ChangesWith(kScale))
 {
     Hand().MoveTo(Away());
     TwoButtons form;
@@ -86,7 +92,8 @@ TEST(WaylandGround, QtDeliversEnterToTheButtonUnderThePointer)
     EXPECT_FALSE(form.second->underMouse());
 }
 
-TEST(WaylandGround, AClickOfTheHandPressesTheButtonUnderIt)
+DESKTOP_TEST(WaylandGround, AClickOfTheHandPressesTheButtonUnderIt, Needs(kSway),
+             ChangesWith(kScale))
 {
     Hand().MoveTo(Away());
     TwoButtons form;
@@ -153,7 +160,8 @@ std::string At(const QPoint& p)
     return std::to_string(p.x()) + "," + std::to_string(p.y());
 }
 
-TEST(WaylandGround, TheWindowHearsWhereThePointerEntersAndMovesAndThatItLeaves)
+DESKTOP_TEST(WaylandGround, TheWindowHearsWhereThePointerEntersAndMovesAndThatItLeaves,
+             Needs(kSway), ChangesWith(kScale))
 {
     Hand().MoveTo(Away());
     TwoButtons form;
