@@ -40,6 +40,7 @@ struct TwoButtons {
         layout->addWidget(second);
         window.setFixedSize(320, 120);
     }
+    ~TwoButtons() { LetTheLastFrameCome(window); }
 };
 
 DESKTOP_TEST(WaylandGround, SwayFloatsTheWindowInsideItsOutput, Needs(kSway), ChangesWith(kScale))
@@ -123,8 +124,6 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         const bool window = object->isWindowType();
-        if (window && getenv("DBG"))
-            fprintf(stderr, "ev %d on %p\n", int(event->type()), (void*)object);
         const bool topLevel = object->isWidgetType() && static_cast<QWidget*>(object)->isWindow();
         if (!window && !topLevel) return false;
         const auto at = [event] {
