@@ -185,6 +185,9 @@ int RunAll(int argc, char** argv)
         QApplication app(argc, argv);
         QGuiApplication::setDesktopFileName(QString::fromLatin1(kAppId));
         result = RUN_ALL_TESTS();
+        // Qt 6.8's display, destroyed right after the last window, may wait
+        // for its reading thread for ever: Qt has what came after first.
+        WaitUntil([] { return false; }, std::chrono::milliseconds(200));
     }
     pointer.reset();
     hand = nullptr;
