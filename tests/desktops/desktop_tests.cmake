@@ -31,11 +31,9 @@ function(mouseover_add_desktop_tests target)
   set_property(GLOBAL PROPERTY MOUSEOVER_DESKTOP_TEST_PROPERTIES_${run} ${arg_PROPERTIES})
 endfunction()
 
-# After the last mouseover_add_desktop_tests: the build step that lists them,
-# and its tests for ctest in this directory.
-function(mouseover_write_desktop_tests)
+# The desktops, as the listing reads them.
+function(_mouseover_desktops_config out)
   get_property(desktops GLOBAL PROPERTY MOUSEOVER_TEST_DESKTOPS)
-  get_property(runs GLOBAL PROPERTY MOUSEOVER_DESKTOP_TEST_RUNS)
   set(config "set(desktops [==[${desktops}]==])\n")
   foreach(desktop IN LISTS desktops)
     get_property(environment GLOBAL PROPERTY "MOUSEOVER_TEST_DESKTOP_ENVIRONMENT_${desktop}")
@@ -43,6 +41,14 @@ function(mouseover_write_desktop_tests)
     string(APPEND config "set([==[environment_${desktop}]==] [==[${environment}]==])\n"
       "set([==[processors_${desktop}]==] ${processors})\n")
   endforeach()
+  set(${out} "${config}" PARENT_SCOPE)
+endfunction()
+
+# After the last mouseover_add_desktop_tests: the build step that lists them,
+# and its tests for ctest in this directory.
+function(mouseover_write_desktop_tests)
+  get_property(runs GLOBAL PROPERTY MOUSEOVER_DESKTOP_TEST_RUNS)
+  _mouseover_desktops_config(config)
   string(APPEND config "set(runs [==[${runs}]==])\n")
   set(targets)
   foreach(run IN LISTS runs)
@@ -71,4 +77,20 @@ function(mouseover_write_desktop_tests)
     "  add_test(desktop_tests_not_listed_build_first [==[${CMAKE_COMMAND}]==] -E false)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${dir}/desktop_tests_include.cmake)
+endfunction()
+
+# mouseover_check_desktop_listing(NAME TARGET FILTER gtest-filter REFUSES regex):
+# a test that the listing of TARGET's tests of FILTER alone fails, saying
+# what REFUSES matches.
+function(mouseover_check_desktop_listing name target)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FILTER;REFUSES" "")
+  _mouseover_desktops_config(config)
+  string(APPEND config "set(runs 0)\n"
+    "set(executable_0 [==[$<TARGET_FILE:${target}>]==])\n"
+    "set(filter_0 [==[${arg_FILTER}]==])\n")
+  set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  file(GENERATE OUTPUT ${dir}/${name}_config.cmake CONTENT "${config}")
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DCONFIG=${dir}/${name}_config.cmake
+    -DOUTPUT=${dir}/${name}.cmake -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/list_desktop_tests.cmake)
+  set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${arg_REFUSES}")
 endfunction()
