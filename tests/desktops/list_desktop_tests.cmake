@@ -3,11 +3,15 @@
 # desktop runs, and writes them for ctest.
 include(${CONFIG})
 
-# What the tests read of the desktop they are on, left to each desktop alone.
+# What any desktop sets, left to each desktop alone.
 set(unset)
-foreach(variable MOUSEOVER_TEST_DESKTOP MOUSEOVER_TEST_WM MOUSEOVER_TEST_DPI MOUSEOVER_TEST_SCALE)
-  list(APPEND unset --unset=${variable})
+foreach(desktop IN LISTS desktops)
+  foreach(assignment IN LISTS environment_${desktop})
+    string(REGEX REPLACE "=.*" "" variable "${assignment}")
+    list(APPEND unset --unset=${variable})
+  endforeach()
 endforeach()
+list(REMOVE_DUPLICATES unset)
 
 list(GET desktops 0 bare)
 set(tests "")
