@@ -188,7 +188,23 @@ public:
             }
         }
         MovePointer(before);
-        if (content) origins_[window.widget] = *content;
+        if (content) {
+            origins_[window.widget] = *content;
+            // Qt hears of the sweep late: once it has heard of the pointer
+            // back where it was, no news of the sweep is still to come and
+            // taken for the caller's own moves.
+            const bool inside = before.x >= content->left && before.y >= content->top &&
+                                before.x < content->left + content->width &&
+                                before.y < content->top + content->height;
+            const QPoint back(before.x - content->left, before.y - content->top);
+            const auto heardBack = [&] {
+                const std::optional<QPoint> heard = Heard(window.widget);
+                return inside ? heard && *heard == back : !heard;
+            };
+            for (int attempt = 0; attempt < 100 && !heardBack(); ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
         return content;
     }
     double PointsPerPixel(double) const override { return 1.0; }
@@ -218,30 +234,46 @@ private:
     // Where the window's content lies, if the pointer at `at` is over it.
     std::optional<ScreenRect> Probe(std::uint32_t widget, ScreenPoint at)
     {
-        std::optional<ScreenRect> content;
         // The pointer's motion reaches the window some time after the call.
-        for (int attempt = 0; attempt < 10 && !content; ++attempt) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            OnGuiThread([&] {
-                QCoreApplication::processEvents();
-                static platform::qt::QtWindowSystem* system = new platform::qt::QtWindowSystem;
-                platform::Point p;
-                if (!system->GetCursorPos(p)) return;
-                const auto hit = system->WindowFromPoint(p.x, p.y);
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    if (platform::qt::HandleOf(*top) != widget || !top->isVisible()) continue;
-                    bool ours = hit == platform::qt::HandleOf(*top);
-                    for (QWidget* child : top->findChildren<QWidget*>()) {
-                        ours = ours || hit == platform::qt::HandleOf(*child);
-                    }
-                    if (!ours) continue;
-                    const QPoint local = top->mapFromGlobal(QPoint(p.x, p.y));
-                    content =
-                        ScreenRect{at.x - local.x(), at.y - local.y(), top->width(), top->height()};
-                }
-            });
+            if (const std::optional<QPoint> local = Heard(widget)) {
+                QSize size;
+                OnGuiThread([&] { size = TopOf(widget)->size(); });
+                return ScreenRect{at.x - local->x(), at.y - local->y(), size.width(),
+                                  size.height()};
+            }
         }
-        return content;
+        return std::nullopt;
+    }
+
+    static QWidget* TopOf(std::uint32_t widget)
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (platform::qt::HandleOf(*top) == widget && top->isVisible()) return top;
+        }
+        return nullptr;
+    }
+
+    // Where in the window Qt last heard the pointer, as the backend's hit
+    // test has it; none if not over it or one of its children.
+    static std::optional<QPoint> Heard(std::uint32_t widget)
+    {
+        std::optional<QPoint> local;
+        OnGuiThread([&] {
+            QCoreApplication::processEvents();
+            static platform::qt::QtWindowSystem* system = new platform::qt::QtWindowSystem;
+            platform::Point p;
+            QWidget* top = TopOf(widget);
+            if (top == nullptr || !system->GetCursorPos(p)) return;
+            const auto hit = system->WindowFromPoint(p.x, p.y);
+            bool ours = hit == platform::qt::HandleOf(*top);
+            for (QWidget* child : top->findChildren<QWidget*>()) {
+                ours = ours || hit == platform::qt::HandleOf(*child);
+            }
+            if (ours) local = top->mapFromGlobal(QPoint(p.x, p.y));
+        });
+        return local;
     }
 
     wayland_testing::HeadlessMutter mutter_;
