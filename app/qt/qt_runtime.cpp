@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -197,6 +198,17 @@ public:
         lostConnectionLine = LostConnectionLine(
             programName_, windowSystem_->platform() == platform::qt::QtPlatform::kWayland);
         windowSystem_->OnConnectionLost(EndForLostConnection);
+    }
+
+    // Qt's Wayland display, destroyed while the compositor still answers
+    // the window's end, may wait for ever on its reading thread (Qt 6.4 and
+    // 6.8, a close in 30 on two busy processors): those answers come first.
+    ~QtRuntime() override
+    {
+        if (windowSystem_->platform() != platform::qt::QtPlatform::kWayland) return;
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(200), &loop, &QEventLoop::quit);
+        loop.exec();
     }
 
     platform::WindowSystem& windowSystem() override { return *windowSystem_; }

@@ -209,6 +209,21 @@ INSTANTIATE_TEST_SUITE_P(Program, ClosingTheWindow, testing::Values(false, true)
                              return info.param ? "WhilePolling" : "WhileIdle";
                          });
 
+// On Wayland the compositor's close ends it too: Qt's display, destroyed
+// right after the window, may otherwise wait for ever at the end.
+DESKTOP_TEST(Program, ClosedOnWaylandEndsWithNothingSaid, Needs(kSway), ChangesWith(kScale))
+{
+    Program program({});
+    const auto& caption = app::frmMouseOverTest::Description().caption;
+    const WindowId id{0, std::string(caption.begin(), caption.end()),
+                      static_cast<int>(program.pid())};
+    ASSERT_TRUE(WaitUntil([&] { return TheDesktop().ContentOf(id).has_value(); }))
+        << "no window: " << testing::PrintToString(program.StderrLines());
+    TheDesktop().RequestClose(id);
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(program.StderrLines(), std::vector<std::string>{});
+}
+
 // The program reads no command line: what Qt would take from it is ignored,
 // and the window opens on DISPLAY all the same.
 struct CommandLineCase {
