@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "desktops/last_frame.h"
 #include "mouseover/platform/qt/qt.h"
 #include "support/gui_session.h"
 #include "widgets.h"
@@ -153,6 +154,7 @@ void OwnWindow::Run(const Build& build, const Script& script)
     });
     loop.exec();
     thread.join();
+    if (!own.window_.isNull()) desktops::LetTheLastFrameCome(*own.window_);
     delete own.window_.data();
 }
 

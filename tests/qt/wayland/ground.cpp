@@ -101,33 +101,6 @@ QRect ShowAndPlace(QWidget& window)
     return content;
 }
 
-// Each paint commits a frame, and Qt asks the window to update only once no
-// frame of it waits for the compositor's answer: an update that paints
-// nothing comes after the last answer.
-void LetTheLastFrameCome(QWidget& window)
-{
-    QWindow* handle = window.windowHandle();
-    if (handle == nullptr || !handle->isExposed()) return;
-    struct Frames : QObject {
-        bool asked = false;
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            asked = asked || event->type() == QEvent::UpdateRequest;
-            painted = painted || event->type() == QEvent::Paint;
-            return false;
-        }
-    } frames;
-    qApp->installEventFilter(&frames);
-    for (int update = 0; update < 10; ++update) {
-        frames.asked = frames.painted = false;
-        handle->requestUpdate();
-        if (!WaitUntil([&] { return frames.asked; }, std::chrono::seconds(1))) break;
-        if (!frames.painted) break;
-    }
-    qApp->removeEventFilter(&frames);
-}
-
 LayoutPoint CentreOf(const QWidget& widget, const QRect& content)
 {
     const QPoint centre = widget.mapTo(widget.window(), widget.rect().center());

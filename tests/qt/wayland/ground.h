@@ -51,10 +51,6 @@ bool WaitUntil(const std::function<bool()>& condition,
 // lies in the layout, as sway's tree tells, or an empty rect if it never
 // showed. The pointer is away from it again.
 QRect ShowAndPlace(QWidget& window);
-// Lets the compositor answer the last frame `window` drew. Qt 6.4 takes the
-// answers on a thread of its own, and a window destroyed as one comes may
-// abort that thread inside libwayland.
-void LetTheLastFrameCome(QWidget& window);
 // The layout point at the centre of `widget`, its window's content at `content`.
 LayoutPoint CentreOf(const QWidget& widget, const QRect& content);
 // A point of the layout outside every window of the tests'.

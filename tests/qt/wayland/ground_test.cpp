@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktops/last_frame.h"
 #include "desktops/matrix.h"
 #include "wayland/ground.h"
 
@@ -40,7 +41,7 @@ struct TwoButtons {
         layout->addWidget(second);
         window.setFixedSize(320, 120);
     }
-    ~TwoButtons() { LetTheLastFrameCome(window); }
+    ~TwoButtons() { desktops::LetTheLastFrameCome(window); }
 };
 
 DESKTOP_TEST(WaylandGround, SwayFloatsTheWindowInsideItsOutput, Needs(kSway), ChangesWith(kScale))
