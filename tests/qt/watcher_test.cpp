@@ -246,6 +246,7 @@ DESKTOP_TEST_P(QtWatcher, TheWindowDestroyedWhileWatchedReportsNoControl,
         std::unique_ptr<QtHoverWatcher> watcher = Watch(w, events, GetParam());
         Events expected{"started"};
         Walk(w, events, expected, {{"button1", {"entered button1"}}});
+        w.LetTheLastFrameCome();
         w.OnGui([&] { delete w.window(); });
         // The next pass finds the root window where button1 was.
         expected.push_back("left button1");
@@ -280,8 +281,9 @@ DESKTOP_TEST_P(QtWatcher, TheWindowDestroyedFromAHandlerTakesItsChildWatcherQuie
             Start(*watcher, GetParam());
         });
         Events expected{"started"};
-        Walk(w, events, expected,
-             {{"button1", {"entered button1"}}, {"button2", {"left button1", "entered button2"}}});
+        Walk(w, events, expected, {{"button1", {"entered button1"}}});
+        w.LetTheLastFrameCome();
+        Walk(w, events, expected, {{"button2", {"left button1", "entered button2"}}});
         w.MovePointer(button1.Centre());
         Rest();
         EXPECT_EQ(events.Get(), expected);

@@ -154,7 +154,7 @@ void OwnWindow::Run(const Build& build, const Script& script)
     });
     loop.exec();
     thread.join();
-    if (!own.window_.isNull()) desktops::LetTheLastFrameCome(*own.window_);
+    if (Desktop::Wayland() && !own.window_.isNull()) desktops::LetTheLastFrameCome(*own.window_);
     delete own.window_.data();
 }
 
@@ -179,6 +179,14 @@ void OwnWindow::MoveAway()
         bool under = false;
         OnGui([&] { under = !window_.isNull() && window_->underMouse(); });
         return !under;
+    });
+}
+
+void OwnWindow::LetTheLastFrameCome()
+{
+    if (!Desktop::Wayland()) return;
+    OnGui([&] {
+        if (!window_.isNull()) desktops::LetTheLastFrameCome(*window_);
     });
 }
 

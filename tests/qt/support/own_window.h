@@ -103,6 +103,9 @@ public:
     void MovePointer(ScreenPoint p);
     // Beside the window, over no window of this program's.
     void MoveAway();
+    // On Wayland, before the window goes: its last frame answered, and so no
+    // frame awaits an answer when it goes by the next move (a handler's).
+    void LetTheLastFrameCome();
 
 private:
     QPointer<QWidget> window_;
