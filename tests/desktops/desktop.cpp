@@ -238,10 +238,13 @@ private:
         for (int attempt = 0; attempt < 10; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (const std::optional<QPoint> local = Heard(widget)) {
-                QSize size;
-                OnGuiThread([&] { size = TopOf(widget)->size(); });
-                return ScreenRect{at.x - local->x(), at.y - local->y(), size.width(),
-                                  size.height()};
+                std::optional<QSize> size;
+                OnGuiThread([&] {
+                    if (const QWidget* top = TopOf(widget)) size = top->size();
+                });
+                if (!size) return std::nullopt;
+                return ScreenRect{at.x - local->x(), at.y - local->y(), size->width(),
+                                  size->height()};
             }
         }
         return std::nullopt;
