@@ -193,13 +193,12 @@ public:
             // Qt hears of the sweep late: once it has heard of the pointer
             // back where it was, no news of the sweep is still to come and
             // taken for the caller's own moves.
-            const bool inside = before.x >= content->left && before.y >= content->top &&
-                                before.x < content->left + content->width &&
-                                before.y < content->top + content->height;
+            const bool inside = QRect(content->left, content->top, content->width, content->height)
+                                    .contains(before.x, before.y);
             const QPoint back(before.x - content->left, before.y - content->top);
             const auto heardBack = [&] {
-                const std::optional<QPoint> heard = Heard(window.widget);
-                return inside ? heard && *heard == back : !heard;
+                const std::optional<QRect> heard = Heard(window.widget);
+                return inside ? heard && heard->topLeft() == back : !heard;
             };
             for (int attempt = 0; attempt < 100 && !heardBack(); ++attempt) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -237,14 +236,9 @@ private:
         // The pointer's motion reaches the window some time after the call.
         for (int attempt = 0; attempt < 10; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (const std::optional<QPoint> local = Heard(widget)) {
-                std::optional<QSize> size;
-                OnGuiThread([&] {
-                    if (const QWidget* top = TopOf(widget)) size = top->size();
-                });
-                if (!size) return std::nullopt;
-                return ScreenRect{at.x - local->x(), at.y - local->y(), size->width(),
-                                  size->height()};
+            if (const std::optional<QRect> heard = Heard(widget)) {
+                return ScreenRect{at.x - heard->x(), at.y - heard->y(), heard->width(),
+                                  heard->height()};
             }
         }
         return std::nullopt;
@@ -259,10 +253,11 @@ private:
     }
 
     // Where in the window Qt last heard the pointer, as the backend's hit
-    // test has it; none if not over it or one of its children.
-    static std::optional<QPoint> Heard(std::uint32_t widget)
+    // test has it, and the window's size; none if not over it or one of its
+    // children.
+    static std::optional<QRect> Heard(std::uint32_t widget)
     {
-        std::optional<QPoint> local;
+        std::optional<QRect> local;
         OnGuiThread([&] {
             QCoreApplication::processEvents();
             static platform::qt::QtWindowSystem* system = new platform::qt::QtWindowSystem;
@@ -274,7 +269,7 @@ private:
             for (QWidget* child : top->findChildren<QWidget*>()) {
                 ours = ours || hit == platform::qt::HandleOf(*child);
             }
-            if (ours) local = top->mapFromGlobal(QPoint(p.x, p.y));
+            if (ours) local = QRect(top->mapFromGlobal(QPoint(p.x, p.y)), top->size());
         });
         return local;
     }
